@@ -1,0 +1,105 @@
+# nuq_add_variant(<code>) builds the module nuqch<code> (nuqch<code>.dll on
+# win32, nuqch<code>.so on Linux) for one processor class.
+#
+# A module is the frames (every .cpp under src/ that is not a variant's
+# kernel file) plus that variant's kernels: the files whose names end in
+# _<code>.cpp. A later variant adds its own kernel files; this file list is
+# the only switch. The same objects also form the static library
+# nuq_core_<code>, through which the tests reach internal kernels.
+
+set(NUQ_LIBRARY_FLAGS
+  -O2 -Wall -Wextra
+  -fno-exceptions -fno-rtti
+  # Callers may place an output inside the very string that is read (the
+  # position of a search, the running hash); no access may be reordered
+  # across another on the assumption that types keep them apart.
+  -fno-strict-aliasing
+  # With no C runtime linked, a loop the compiler turns into memset/memcpy
+  # would be a link error.
+  -fno-tree-loop-distribute-patterns
+  -fno-stack-protector
+  -fvisibility=hidden
+  -fno-asynchronous-unwind-tables)
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # 32-bit callers guarantee only a 4-byte aligned stack: every function that
+  # needs more realigns its own frame.
+  list(APPEND NUQ_LIBRARY_FLAGS -mincoming-stack-boundary=2)
+  # The m1 class: 64-bit packed-integer SIMD, 128-bit loads and stores,
+  # non-temporal stores, prefetch and the store fence.
+  set(NUQ_m1_FLAGS -mmmx -msse)
+endif()
+
+function(nuq_add_variant code)
+  file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp)
+  set(_srcs "")
+  foreach(_f IN LISTS _all)
+    get_filename_component(_stem ${_f} NAME_WE)
+    if(_stem MATCHES "_([a-z][0-9])$")
+      if(CMAKE_MATCH_1 STREQUAL code)
+        list(APPEND _srcs ${_f})
+      endif()
+    elseif(NOT _stem STREQUAL "dll_main")
+      list(APPEND _srcs ${_f})
+    endif()
+  endforeach()
+
+  set(_module nuqch${code})
+  if(WIN32)
+    set(_file ${_module}.dll)
+  else()
+    set(_file ${_module}.so)
+  endif()
+  set(NUQ_CODE ${code})
+  set(NUQ_MODULE_FILE ${_file})
+  set(_gen ${NUQ_GENERATED_DIR}/${code})
+  configure_file(${PROJECT_SOURCE_DIR}/src/frame/nuq_variant.h.in ${_gen}/nuq_variant.h @ONLY)
+
+  add_library(nuq_objects_${code} OBJECT ${_srcs})
+  target_include_directories(nuq_objects_${code} PUBLIC
+    ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${_gen})
+  target_compile_definitions(nuq_objects_${code} PRIVATE NUQ_BUILDING_MODULE)
+  target_compile_options(nuq_objects_${code} PRIVATE ${NUQ_LIBRARY_FLAGS} ${NUQ_${code}_FLAGS})
+  set_target_properties(nuq_objects_${code} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+  add_library(nuq_core_${code} STATIC $<TARGET_OBJECTS:nuq_objects_${code}>)
+  target_include_directories(nuq_core_${code} PUBLIC
+    ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${_gen})
+
+  add_library(${_module} SHARED $<TARGET_OBJECTS:nuq_objects_${code}>)
+  set_target_properties(${_module} PROPERTIES PREFIX "" LINKER_LANGUAGE CXX)
+  if(WIN32)
+    # The DLL imports nothing but the C runtime's memmove: no C++ runtime,
+    # no libgcc DLL, the attach handler as entry point, undecorated stdcall
+    # names at the ordinals of the module definition.
+    configure_file(${PROJECT_SOURCE_DIR}/src/frame/version.rc.in ${_gen}/version.rc @ONLY)
+    target_sources(${_module} PRIVATE ${PROJECT_SOURCE_DIR}/src/frame/dll_main.cpp ${_gen}/version.rc)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/src/frame/dll_main.cpp PROPERTIES
+      COMPILE_OPTIONS "${NUQ_LIBRARY_FLAGS}")
+    target_link_options(${_module} PRIVATE
+      -nostdlib -Wl,-e,_DllMain@12 -Wl,--kill-at -Wl,--enable-stdcall-fixup
+      -Wl,--no-seh -Wl,--dynamicbase -Wl,--nxcompat
+      ${NUQ_GENERATED_DIR}/nuqch_link.def)
+    target_link_libraries(${_module} PRIVATE msvcrt gcc)
+    set_target_properties(${_module} PROPERTIES IMPORT_PREFIX "" IMPORT_SUFFIX ".lib"
+      LINK_DEPENDS ${NUQ_GENERATED_DIR}/nuqch_link.def)
+    # The module definition as a consumer's tools want it: with the
+    # module's name.
+    file(READ ${NUQ_DEF_FILE} _def)
+    file(WRITE ${_gen}/${_module}.def.tmp "LIBRARY ${_file}\n${_def}")
+    configure_file(${_gen}/${_module}.def.tmp ${_gen}/${_module}.def COPYONLY)
+    install(FILES ${_gen}/${_module}.def DESTINATION lib)
+    install(TARGETS ${_module} RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+  else()
+    # Exactly the library's export names are visible; calls inside the
+    # module bind inside it; the only library used is the C runtime.
+    target_link_options(${_module} PRIVATE
+      -nostdlib -Wl,--version-script=${NUQ_GENERATED_DIR}/nuqch.map
+      -Wl,-Bsymbolic -Wl,--no-undefined -Wl,-z,relro -Wl,-z,now)
+    target_link_libraries(${_module} PRIVATE gcc c)
+    set_target_properties(${_module} PROPERTIES LINK_DEPENDS ${NUQ_GENERATED_DIR}/nuqch.map)
+    install(TARGETS ${_module} LIBRARY DESTINATION lib)
+  endif()
+
+  set_property(GLOBAL APPEND PROPERTY NUQ_MODULES ${_module})
+endfunction()

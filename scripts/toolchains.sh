@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Makes sure the three targets' toolchains are here: installs them when run
+# as root, or stops with the exact command to run.
+# Sourced by build.sh and test.sh.
+
+nuq_packages=(cmake make g++ g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686
+              wine wine32:i386 googletest libgtest-dev libgtest-dev:i386
+              libicu-dev libicu-dev:i386 unicode-data)
+
+nuq_missing_tools() {
+  local missing=()
+  command -v cmake >/dev/null || missing+=(cmake)
+  command -v g++ >/dev/null || missing+=(g++)
+  command -v i686-w64-mingw32-g++-posix >/dev/null || missing+=(mingw)
+  command -v wine >/dev/null || missing+=(wine)
+  [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+  [ -f /usr/lib/x86_64-linux-gnu/libgtest.a ] || missing+=(libgtest-dev)
+  [ -d /usr/lib/i386-linux-gnu ] && [ -e /usr/lib/i386-linux-gnu/libicuuc.so ] || missing+=(libicu-dev:i386)
+  [ -f /usr/share/unicode/UnicodeData.txt ] || missing+=(unicode-data)
+  if ! echo 'int main(){return 0;}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null; then
+    missing+=(g++-multilib)
+  fi
+  if command -v wine >/dev/null && ! dpkg -s wine32:i386 >/dev/null 2>&1; then
+    missing+=(wine32)
+  fi
+  echo "${missing[@]}"
+}
+
+nuq_ensure_toolchains() {
+  local missing
+  missing=$(nuq_missing_tools)
+  [ -z "$missing" ] && return 0
+  local cmd="dpkg --add-architecture i386 && apt-get update && apt-get install -y --no-install-recommends ${nuq_packages[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing: $missing" >&2
+    echo "install the toolchains as root with:" >&2
+    echo "  $cmd" >&2
+    exit 1
+  fi
+  echo "== installing toolchains (missing: $missing)"
+  dpkg --add-architecture i386
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${nuq_packages[@]}"
+  missing=$(nuq_missing_tools)
+  if [ -n "$missing" ]; then
+    echo "still missing after the install: $missing" >&2
+    exit 1
+  fi
+}
+
+nuq_targets=(linux64 linux32 win32)
+nuq_jobs=$(nproc 2>/dev/null || echo 2)

@@ -1,0 +1,61 @@
+// Single-element search exports.
+//
+// The 8-bit forward search and both backward searches write -1 to the
+// position first and the index afterwards; the 16-bit forward search writes
+// once, through findChar_16u, which the 16-bit split shares.
+#include "search/find_char.h"
+
+namespace nuq {
+
+NuqStatus findChar_16u(const uint16_t* src, int32_t len, uint32_t value, int32_t* pos) {
+  *pos = kern::findCharForward(src, len, unitOf<uint16_t>(value));
+  return nuqStatusOk;
+}
+
+namespace {
+
+template <class U>
+NuqStatus findCharFirst(const U* src, int32_t len, uint32_t value, int32_t* pos) {
+  if (NuqStatus st = checkPointers(src, pos)) return st;
+  if (NuqStatus st = checkLengths(len)) return st;
+  if constexpr (sizeof(U) == 2) {
+    return findChar_16u(src, len, value, pos);
+  } else {
+    *pos = -1;
+    if (len == 0) return nuqStatusOk;
+    int32_t i = kern::findCharForward(src, len, unitOf<U>(value));
+    if (i >= 0) *pos = i;
+    return nuqStatusOk;
+  }
+}
+
+template <class U>
+NuqStatus findCharLast(const U* src, int32_t len, uint32_t value, int32_t* pos) {
+  if (NuqStatus st = checkPointers(src, pos)) return st;
+  if (NuqStatus st = checkLengths(len)) return st;
+  *pos = -1;
+  if (len == 0) return nuqStatusOk;
+  int32_t i = kern::findCharBackward(src, len, unitOf<U>(value));
+  if (i >= 0) *pos = i;
+  return nuqStatusOk;
+}
+
+}  // namespace
+}  // namespace nuq
+
+extern "C" {
+
+NuqStatus NUQ_CALL nuqsFindC_8u(const uint8_t* src, int32_t len, uint32_t value, int32_t* pos) {
+  return nuq::findCharFirst(src, len, value, pos);
+}
+NuqStatus NUQ_CALL nuqsFindC_16u(const uint16_t* src, int32_t len, uint32_t value, int32_t* pos) {
+  return nuq::findCharFirst(src, len, value, pos);
+}
+NuqStatus NUQ_CALL nuqsFindRevC_8u(const uint8_t* src, int32_t len, uint32_t value, int32_t* pos) {
+  return nuq::findCharLast(src, len, value, pos);
+}
+NuqStatus NUQ_CALL nuqsFindRevC_16u(const uint16_t* src, int32_t len, uint32_t value, int32_t* pos) {
+  return nuq::findCharLast(src, len, value, pos);
+}
+
+}  // extern "C"

@@ -1,0 +1,65 @@
+#include "common/module.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#  include <unistd.h>
+#endif
+
+namespace nuqtest {
+namespace {
+
+std::string programDir() {
+#if defined(_WIN32)
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string s(path, n);
+  return s.substr(0, s.find_last_of("\\/") + 1);
+#else
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string s(path, n > 0 ? static_cast<std::size_t>(n) : 0);
+  return s.substr(0, s.find_last_of('/') + 1);
+#endif
+}
+
+void* openModule() {
+  static void* handle = [] {
+    std::string path = programDir() + moduleFile();
+#if defined(_WIN32)
+    void* h = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+#else
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+    if (!h) {
+      std::fprintf(stderr, "cannot load the module under test: %s\n", path.c_str());
+      std::exit(1);
+    }
+    return h;
+  }();
+  return handle;
+}
+
+}  // namespace
+
+const char* moduleFile() { return NUQ_TEST_MODULE_FILE; }
+
+void* moduleSymbol(const char* name) {
+#if defined(_WIN32)
+  void* p = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(openModule()), name));
+#else
+  void* p = dlsym(openModule(), name);
+#endif
+  if (!p) {
+    std::fprintf(stderr, "the module under test has no export %s\n", name);
+    std::exit(1);
+  }
+  return p;
+}
+
+}  // namespace nuqtest

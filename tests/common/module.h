@@ -1,0 +1,30 @@
+// The module under test, loaded through the platform's own loader, and its
+// exports resolved by name: the tests call the library exactly as its users
+// do, through the calling convention of the target.
+//
+//   NUQ(nuqsFindC_8u)(src, len, 'a', &pos)
+#pragma once
+
+#include "nuqch.h"
+
+namespace nuqtest {
+
+// The module's file name next to the test program (e.g. nuqchm1.so).
+const char* moduleFile();
+
+// Address of an export of the module; fails the test program loudly when
+// the module or the export is missing.
+void* moduleSymbol(const char* name);
+
+template <class F>
+F resolve(const char* name) {
+  return reinterpret_cast<F>(moduleSymbol(name));
+}
+
+}  // namespace nuqtest
+
+#define NUQ(name)                                                                   \
+  ([] {                                                                             \
+    static const auto fn = ::nuqtest::resolve<decltype(&::name)>(#name);           \
+    return fn;                                                                      \
+  }())

@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "common/module.h"
+
+namespace {
+
+TEST(Version, RecordAsPublished) {
+  const NuqLibVersion* v = NUQ(nuqchGetLibVersion)();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->versionMajor, 4);
+  EXPECT_EQ(v->versionMinor, 0);
+  EXPECT_EQ(v->buildHigh, 19);
+  EXPECT_EQ(v->buildLow, 14);
+  const char code[4] = {NUQ_TEST_VARIANT[0], NUQ_TEST_VARIANT[1], 0, 0};
+  EXPECT_EQ(std::memcmp(v->cpuCode, code, 4), 0);
+  EXPECT_STREQ(v->moduleName, nuqtest::moduleFile());
+  EXPECT_STREQ(v->versionText, "v4.0");
+  EXPECT_STREQ(v->buildDateText, "Oct 13 2003");
+}
+
+TEST(Version, SameRecordOnEveryCall) {
+  const NuqLibVersion* first = NUQ(nuqchGetLibVersion)();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(NUQ(nuqchGetLibVersion)(), first);
+}
+
+}  // namespace

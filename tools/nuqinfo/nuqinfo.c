@@ -1,0 +1,77 @@
+/*
+ * nuqinfo: loads a nuqch module through the platform's own loader, prints
+ * its version record and counts the exports it resolves by name (and, on
+ * Windows, by ordinal).
+ *
+ *   nuqinfo <module file>
+ *
+ * Exits with 0 when the version query answers and every export resolves.
+ */
+#include <stdio.h>
+#include <string.h>
+
+#include "nuqch.h"
+#include "nuq_export_names.h"
+
+#if defined(_WIN32)
+#  include <windows.h>
+typedef HMODULE Module;
+static Module openModule(const char* path) { return LoadLibraryA(path); }
+static void* symbol(Module m, const char* name) { return (void*)GetProcAddress(m, name); }
+#else
+#  include <dlfcn.h>
+typedef void* Module;
+static Module openModule(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+static void* symbol(Module m, const char* name) { return dlsym(m, name); }
+#endif
+
+typedef const NuqLibVersion*(NUQ_CALL* GetLibVersionFn)(void);
+
+#define NAME_ENTRY(name, ordinal) {#name, ordinal},
+static const struct {
+  const char* name;
+  int ordinal;
+} kExports[] = {NUQ_FOR_EACH_EXPORT(NAME_ENTRY)};
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: nuqinfo <module file>\n");
+    return 2;
+  }
+  Module m = openModule(argv[1]);
+  if (!m) {
+    fprintf(stderr, "nuqinfo: cannot load %s\n", argv[1]);
+    return 1;
+  }
+  GetLibVersionFn getVersion = (GetLibVersionFn)symbol(m, "nuqchGetLibVersion");
+  if (!getVersion) {
+    fprintf(stderr, "nuqinfo: %s has no nuqchGetLibVersion\n", argv[1]);
+    return 1;
+  }
+  const NuqLibVersion* v = getVersion();
+  printf("%s\n", argv[1]);
+  printf("  version     %d.%d build %d.%d (%s, %s)\n", (int)v->versionMajor, (int)v->versionMinor,
+         (int)v->buildHigh, (int)v->buildLow, v->versionText, v->buildDateText);
+  printf("  cpu code    %.4s\n", v->cpuCode);
+  printf("  module name %s\n", v->moduleName);
+
+  int count = (int)(sizeof kExports / sizeof kExports[0]);
+  int byName = 0;
+  int byOrdinal = 0;
+  for (int i = 0; i < count; ++i) {
+    void* p = symbol(m, kExports[i].name);
+    if (p) ++byName;
+    else printf("  missing     %s\n", kExports[i].name);
+#if defined(_WIN32)
+    if (p && (void*)GetProcAddress(m, (LPCSTR)(ULONG_PTR)kExports[i].ordinal) == p) ++byOrdinal;
+#endif
+  }
+  printf("  exports     %d of %d resolved by name", byName, count);
+#if defined(_WIN32)
+  printf(", %d at their ordinals", byOrdinal);
+#else
+  byOrdinal = byName;
+#endif
+  printf("\n");
+  return (byName == count && byOrdinal == count) ? 0 : 1;
+}
