@@ -17,6 +17,26 @@ endforeach()
 
 set(NUQ_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 
+# Bytes of arguments of each export, for the decorated stdcall names that
+# Windows linkers look for (name@bytes): every argument is 32 bits. Read from
+# the prototypes of the public header, one per line.
+set(NUQ_HEADER ${PROJECT_SOURCE_DIR}/include/nuqch.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NUQ_HEADER})
+file(STRINGS ${NUQ_HEADER} _nuq_protos REGEX "NUQ_CALL[ \t]+nuq[A-Za-z0-9_]+\\(")
+foreach(_proto IN LISTS _nuq_protos)
+  string(REGEX MATCH "NUQ_CALL[ \t]+(nuq[A-Za-z0-9_]+)\\(([^)]*)\\)" _m "${_proto}")
+  set(_name ${CMAKE_MATCH_1})
+  set(_params "${CMAKE_MATCH_2}")
+  if(_params STREQUAL "void" OR _params STREQUAL "")
+    set(_bytes 0)
+  else()
+    string(REGEX REPLACE "[^,]" "" _commas "${_params}")
+    string(LENGTH "${_commas}" _n)
+    math(EXPR _bytes "(${_n} + 1) * 4")
+  endif()
+  set(NUQ_ARG_BYTES_${_name} ${_bytes})
+endforeach()
+
 # Exports defined in the sources, for NUQ_ALLOW_PARTIAL_EXPORTS: every export
 # is defined as `NUQ_CALL name(` in a .cpp file under src/.
 function(_nuq_defined_exports out)
@@ -55,8 +75,11 @@ function(nuq_generate_export_files)
     if(NUQ_ALLOW_PARTIAL_EXPORTS AND NOT _name IN_LIST _defined)
       continue()
     endif()
+    if(NOT DEFINED NUQ_ARG_BYTES_${_name})
+      message(FATAL_ERROR "include/nuqch.h has no prototype of ${_name}")
+    endif()
     string(APPEND _map "    ${_name};\n")
-    string(APPEND _def "    ${_name} @${_ordinal}\n")
+    string(APPEND _def "    ${_name}@${NUQ_ARG_BYTES_${_name}} @${_ordinal}\n")
   endforeach()
   string(APPEND _map "  local:\n    *;\n};\n")
   string(APPEND _hdr "  /* end */\n")

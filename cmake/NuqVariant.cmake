@@ -77,17 +77,23 @@ function(nuq_add_variant code)
     set_source_files_properties(${PROJECT_SOURCE_DIR}/src/frame/dll_main.cpp PROPERTIES
       COMPILE_OPTIONS "${NUQ_LIBRARY_FLAGS}")
     target_link_options(${_module} PRIVATE
-      -nostdlib -Wl,-e,_DllMain@12 -Wl,--kill-at -Wl,--enable-stdcall-fixup
+      -nostdlib -Wl,-e,_DllMain@12 -Wl,--kill-at
       -Wl,--no-seh -Wl,--dynamicbase -Wl,--nxcompat
       ${NUQ_GENERATED_DIR}/nuqch_link.def)
     target_link_libraries(${_module} PRIVATE msvcrt gcc)
     set_target_properties(${_module} PROPERTIES IMPORT_PREFIX "" IMPORT_SUFFIX ".lib"
       LINK_DEPENDS ${NUQ_GENERATED_DIR}/nuqch_link.def)
-    # The module definition as a consumer's tools want it: with the
-    # module's name.
-    file(READ ${NUQ_DEF_FILE} _def)
+    # The module definition as a consumer's tools want it: the module's
+    # name and the decorated names that 32-bit Windows compilers emit for
+    # stdcall calls. ld's own import library would carry the undecorated
+    # names (--kill-at), so the import library comes from dlltool, which
+    # maps each decorated name to the undecorated export (-k).
+    file(READ ${NUQ_GENERATED_DIR}/nuqch_link.def _def)
     file(WRITE ${_gen}/${_module}.def.tmp "LIBRARY ${_file}\n${_def}")
     configure_file(${_gen}/${_module}.def.tmp ${_gen}/${_module}.def COPYONLY)
+    add_custom_command(TARGET ${_module} POST_BUILD
+      COMMAND ${CMAKE_DLLTOOL} -k -d ${_gen}/${_module}.def -D ${_file} -l $<TARGET_LINKER_FILE:${_module}>
+      COMMENT "Import library of ${_file}")
     install(FILES ${_gen}/${_module}.def DESTINATION lib)
     install(TARGETS ${_module} RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
   else()
