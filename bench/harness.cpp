@@ -1,7 +1,10 @@
 #include "harness.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <dlfcn.h>
@@ -129,7 +132,16 @@ std::vector<U> makeText(std::size_t n, bool mixedScripts) {
   return text;
 }
 
+// Set by the first contender that answers wrongly (benchmarks run one at a
+// time, in the main thread).
+bool anyWrongResult = false;
+
 }  // namespace
+
+void rejectResult(benchmark::State& state) {
+  anyWrongResult = true;
+  state.SkipWithError("wrong result");
+}
 
 void* exportAddress(const char* name) { return dlsym(openModule(), name); }
 
@@ -148,13 +160,44 @@ std::span<const uint16_t> mixedScriptText(std::size_t n) {
   return {text.data(), n};
 }
 
+namespace {
+
+struct Entry {
+  std::string family, exportName, caseName, contender;
+  Body body;
+};
+
+// Filled before main by the family files, in the order of their objects.
+std::vector<Entry>& entries() {
+  static std::vector<Entry> all;
+  return all;
+}
+
+}  // namespace
+
 void add(const std::string& family, const std::string& exportName, const std::string& caseName,
          const std::string& contender, Body body) {
-  std::string name = family + "/" + exportName + "/" + caseName + "/" + contender;
-  benchmark::RegisterBenchmark(name.c_str(),
-                               [body](benchmark::State& state) { body(state, state.range(0)); })
-      ->RangeMultiplier(kSizeFactor)
-      ->Range(kMinBytes, kMaxBytes);
+  entries().push_back({family, exportName, caseName, contender, std::move(body)});
+}
+
+// Registers every contender, grouped by family, export and case, so that
+// the contenders of one case run (and are reported) side by side, the
+// library first.
+void registerAll() {
+  std::vector<Entry>& all = entries();
+  std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
+    const bool aPeer = a.contender != "nuqch", bPeer = b.contender != "nuqch";
+    return std::tie(a.family, a.exportName, a.caseName, aPeer) <
+           std::tie(b.family, b.exportName, b.caseName, bPeer);
+  });
+  for (const Entry& e : all) {
+    std::string name = e.family + "/" + e.exportName + "/" + e.caseName + "/" + e.contender;
+    Body body = e.body;
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [body](benchmark::State& state) { body(state, state.range(0)); })
+        ->RangeMultiplier(kSizeFactor)
+        ->Range(kMinBytes, kMaxBytes);
+  }
 }
 
 }  // namespace nuqbench
@@ -183,7 +226,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %d of %d exports; not built: %s\n", NUQ_BENCH_MODULE_FILE, present,
                  NUQ_EXPORT_COUNT, missing.c_str());
 
+  nuqbench::registerAll();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (nuqbench::anyWrongResult) {
+    std::fprintf(stderr, "some contenders answered wrongly (see \"wrong result\" above)\n");
+    return 1;
+  }
   return 0;
 }

@@ -25,6 +25,8 @@
 #include <new>
 #include <span>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "nuqch.h"
@@ -63,6 +65,26 @@ template <class F>
 bool built(benchmark::State& state, F fn) {
   if (fn == nullptr) state.SkipWithError("not built");
   return fn != nullptr;
+}
+
+// The units as the character types of the C and C++ libraries' peers.
+inline const char* chars(const uint8_t* s) { return reinterpret_cast<const char*>(s); }
+inline char* chars(uint8_t* s) { return reinterpret_cast<char*>(s); }
+inline const char16_t* chars(const uint16_t* s) { return reinterpret_cast<const char16_t*>(s); }
+inline char16_t* chars(uint16_t* s) { return reinterpret_cast<char16_t*>(s); }
+
+template <class U>
+using View = std::basic_string_view<std::conditional_t<sizeof(U) == 1, char, char16_t>>;
+
+template <class U>
+View<U> view(const U* s, std::size_t n) {
+  return View<U>(chars(s), n);
+}
+
+// Index of a hit in [s, s + n), or -1 for s + n.
+template <class U>
+int32_t indexOf(const U* s, std::size_t n, const U* hit) {
+  return hit == s + n ? -1 : static_cast<int32_t>(hit - s);
 }
 
 // ---- Memory -----------------------------------------------------------------
@@ -161,13 +183,18 @@ void add(const std::string& family, const std::string& exportName, const std::st
 
 // ---- Timed loops --------------------------------------------------------------
 
+// Marks the benchmark as skipped because its contender answered wrongly;
+// the program then ends with a failure status, so that the smoke run of the
+// tests catches a wrong benchmark or a wrong export.
+void rejectResult(benchmark::State& state);
+
 // Calls call() once and lets accept() judge its result (a contender that
 // answers wrongly is skipped, not timed), then times call() in the loop.
 // Every call's result and its writes to memory are kept alive.
 template <class Call, class Accept>
 void measure(benchmark::State& state, int64_t bytesPerCall, Call&& call, Accept&& accept) {
   if (!accept(call())) {
-    state.SkipWithError("wrong result");
+    rejectResult(state);
     return;
   }
   for (auto _ : state) {
@@ -204,7 +231,7 @@ void measureInPlace(benchmark::State& state, int64_t bytesPerCall, std::span<con
   };
   restore();
   if (!accept(call(copies.data()), static_cast<const U*>(copies.data()))) {
-    state.SkipWithError("wrong result");
+    rejectResult(state);
     return;
   }
   for (auto _ : state) {

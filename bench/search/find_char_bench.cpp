@@ -65,14 +65,6 @@ auto library(Resolve resolveExport) {
   };
 }
 
-const char16_t* chars(const uint16_t* s) { return reinterpret_cast<const char16_t*>(s); }
-const char* chars(const uint8_t* s) { return reinterpret_cast<const char*>(s); }
-
-template <class U>
-int32_t indexOf(const U* s, int32_t n, const U* hit) {
-  return hit == s + n ? -1 : static_cast<int32_t>(hit - s);
-}
-
 template <class U>
 int32_t fromView(std::size_t r) {
   return r == std::basic_string_view<U>::npos ? -1 : static_cast<int32_t>(r);
