@@ -11,7 +11,7 @@ namespace NUQ_VARIANT {
 // Whether e equals one of the setLen entries of set. setLen >= 0; an empty
 // set holds nothing.
 template <class U>
-bool isMember(const U* set, int32_t setLen, U e);
+bool inTrimSet(const U* set, int32_t setLen, U e);
 
 // Index of the first of the n source elements that is not a member, or n
 // when all are. n >= 0.

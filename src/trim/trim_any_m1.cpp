@@ -23,7 +23,7 @@ constexpr int32_t kEntryPassFrom = 6;
 }  // namespace
 
 template <class U>
-bool isMember(const U* set, int32_t setLen, U e) {
+bool inTrimSet(const U* set, int32_t setLen, U e) {
   int32_t i = 0;
   for (; setLen - i >= kEntryPassFrom; i += kEntriesPerPass) {
     for (int32_t u = 0; u < kEntriesPerPass; ++u)
@@ -37,19 +37,19 @@ bool isMember(const U* set, int32_t setLen, U e) {
 template <class U>
 int32_t firstNonMember(const U* src, int32_t n, const U* set, int32_t setLen) {
   int32_t f = 0;
-  while (f < n && isMember(set, setLen, src[f])) ++f;
+  while (f < n && inTrimSet(set, setLen, src[f])) ++f;
   return f;
 }
 
 template <class U>
 int32_t lastNonMember(const U* src, int32_t from, int32_t n, const U* set, int32_t setLen) {
   int32_t l = n - 1;
-  while (l >= from && isMember(set, setLen, src[l])) --l;
+  while (l >= from && inTrimSet(set, setLen, src[l])) --l;
   return l;
 }
 
-template bool isMember<uint8_t>(const uint8_t*, int32_t, uint8_t);
-template bool isMember<uint16_t>(const uint16_t*, int32_t, uint16_t);
+template bool inTrimSet<uint8_t>(const uint8_t*, int32_t, uint8_t);
+template bool inTrimSet<uint16_t>(const uint16_t*, int32_t, uint16_t);
 template int32_t firstNonMember<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
 template int32_t firstNonMember<uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
 template int32_t lastNonMember<uint8_t>(const uint8_t*, int32_t, int32_t, const uint8_t*, int32_t);

@@ -3,8 +3,10 @@
 //
 // Assumptions:
 //  - The scans are scalar code: ordinary 32-bit loads compared with the
-//    broadcast word, no SIMD registers. The move uses MMX 64-bit moves and
-//    emms, and the SSE non-temporal prefetch; no SSE2.
+//    broadcast word, no SIMD registers. The move's blocks go through the
+//    MMX registers mm0 to mm3 (movq, written out in assembly: for a plain
+//    __m64 move the compiler would pick an SSE or general register), then
+//    emms; the prefetch is SSE's non-temporal one. No SSE2.
 //  - The caller has tested the pointers and the length. The move is called
 //    only with dst <= src inside one buffer (dst is the buffer's start, src
 //    its first kept element).
@@ -26,6 +28,7 @@
 //    prefetch 64 bytes ahead of the source.
 #include "trim/trim_char.h"
 
+#include <cstddef>
 #include <mmintrin.h>
 #include <xmmintrin.h>
 
@@ -90,14 +93,9 @@ inline uintptr_t addressOf(const void* p) { return reinterpret_cast<uintptr_t>(p
 
 // The block copy's destination alignment, and its block: four 64-bit moves.
 constexpr uintptr_t kBlockAlign = 8;
-constexpr int32_t kBlockBytes = 32;
+constexpr std::size_t kBlockBytes = 32;
 // How far ahead of a block's start the source is prefetched.
-constexpr int32_t kPrefetchAhead = 64;
-
-// An 8-byte view that may alias anything and promises no alignment: the
-// source of a block may sit at any address.
-typedef __m64 Mmx64Unaligned __attribute__((__may_alias__, __aligned__(1)));
-typedef __m64 Mmx64 __attribute__((__may_alias__));
+constexpr std::size_t kPrefetchAhead = 64;
 
 template <class T>
 inline void copyUnit(const Byte* s, Byte* d) {
@@ -109,46 +107,54 @@ inline void copyUnit(const Byte* s, Byte* d) {
 // Ascending, one unit at a time: with d <= s every unit is read before a
 // later unit's store can reach it, also when the ranges overlap.
 template <class T>
-inline void copyUnits(const Byte* s, Byte* d, int32_t units) {
-  for (int32_t i = 0; i < units; ++i) copyUnit<T>(s + i * sizeof(T), d + i * sizeof(T));
+inline void copyUnits(const Byte* s, Byte* d, std::size_t units) {
+  for (std::size_t i = 0; i < units; ++i) copyUnit<T>(s + i * sizeof(T), d + i * sizeof(T));
 }
 
-// Four loads before four stores; d is 8-byte aligned, s anywhere. Only for
-// ranges that lie apart.
+// Four 8-byte loads into mm0..mm3, then four 8-byte stores (ordinary ones,
+// the kept part is used right after the trim); d is 8-byte aligned, s
+// anywhere. Only for ranges that lie apart. The caller clears the MMX state
+// after its last block.
 inline void copyBlock(const Byte* s, Byte* d) {
-  const Mmx64Unaligned* from = reinterpret_cast<const Mmx64Unaligned*>(s);
-  Mmx64* to = reinterpret_cast<Mmx64*>(d);
-  const __m64 a = from[0];
-  const __m64 b = from[1];
-  const __m64 c = from[2];
-  const __m64 e = from[3];
-  to[0] = a;
-  to[1] = b;
-  to[2] = c;
-  to[3] = e;
+  asm volatile(
+      "movq    (%[s]), %%mm0\n\t"
+      "movq   8(%[s]), %%mm1\n\t"
+      "movq  16(%[s]), %%mm2\n\t"
+      "movq  24(%[s]), %%mm3\n\t"
+      "movq  %%mm0,   (%[d])\n\t"
+      "movq  %%mm1,  8(%[d])\n\t"
+      "movq  %%mm2, 16(%[d])\n\t"
+      "movq  %%mm3, 24(%[d])"
+      :
+      : [s] "r"(s), [d] "r"(d)
+      : "memory", "mm0", "mm1", "mm2", "mm3");
 }
 
-// One run of `units` units of T from s down to d (d <= s).
+// One run of `units` units of T from s down to d (d <= s). Sizes are kept
+// in size_t: a run of 2^29 words or 2^30 16-bit elements already has more
+// bytes than int32_t holds.
 template <class T>
-void copyRun(const Byte* s, Byte* d, int32_t units) {
-  const uintptr_t bytes = static_cast<uintptr_t>(units) * sizeof(T);
+void copyRun(const Byte* s, Byte* d, int32_t count) {
+  const std::size_t units = static_cast<std::size_t>(count);
+  const std::size_t bytes = units * sizeof(T);
   // Ranges that overlap or just touch go one unit at a time, so the run has
   // the effect of an ascending copy.
   if (addressOf(s) - addressOf(d) <= bytes) return copyUnits<T>(s, d, units);
   // Units up to the destination's next 8-byte boundary; none can bring a
   // destination there that is off by a part of a unit (a 16-bit element at
   // an odd address, a word at 2 mod 4), and those runs go unit by unit.
-  const uintptr_t leadBytes = (kBlockAlign - addressOf(d) % kBlockAlign) % kBlockAlign;
+  const std::size_t leadBytes = (kBlockAlign - addressOf(d) % kBlockAlign) % kBlockAlign;
   if (leadBytes % sizeof(T) != 0) return copyUnits<T>(s, d, units);
-  const int32_t lead = static_cast<int32_t>(leadBytes / sizeof(T));
-  const int32_t behind = units - lead;
-  if (behind < kBlockBytes / static_cast<int32_t>(sizeof(T))) return copyUnits<T>(s, d, units);
+  const std::size_t lead = leadBytes / sizeof(T);
+  // Fewer than one block's worth of units behind the lead: not worth it.
+  if (units < lead || (units - lead) * sizeof(T) < kBlockBytes) return copyUnits<T>(s, d, units);
 
   copyUnits<T>(s, d, lead);
   s += leadBytes;
   d += leadBytes;
-  const int32_t blocks = behind * static_cast<int32_t>(sizeof(T)) / kBlockBytes;
-  for (int32_t b = 0; b < blocks; ++b) {
+  const std::size_t behindBytes = bytes - leadBytes;
+  const std::size_t blocks = behindBytes / kBlockBytes;
+  for (std::size_t b = 0; b < blocks; ++b) {
     // A prefetch never faults, so it may point past the source's end.
     _mm_prefetch(reinterpret_cast<const char*>(addressOf(s) + kPrefetchAhead), _MM_HINT_NTA);
     copyBlock(s, d);
@@ -157,7 +163,7 @@ void copyRun(const Byte* s, Byte* d, int32_t units) {
   }
   // The caller's floating-point code needs the x87 registers back.
   _mm_empty();
-  copyUnits<T>(s, d, behind - blocks * kBlockBytes / static_cast<int32_t>(sizeof(T)));
+  copyUnits<T>(s, d, (behindBytes - blocks * kBlockBytes) / sizeof(T));
 }
 
 }  // namespace

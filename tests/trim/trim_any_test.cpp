@@ -284,10 +284,10 @@ TYPED_TEST(TrimAny, MembershipFindsEveryEntry) {
     std::vector<U> set(static_cast<std::size_t>(setLen) + 1);
     for (int32_t i = 0; i <= setLen; ++i) set[i] = static_cast<U>(100 + i);
     // set[setLen] lies just behind the set: it must not be seen.
-    EXPECT_FALSE(nuq::kern::isMember(set.data(), setLen, static_cast<U>(100 + setLen))) << setLen;
-    EXPECT_FALSE(nuq::kern::isMember(set.data(), setLen, U(7))) << setLen;
+    EXPECT_FALSE(nuq::kern::inTrimSet(set.data(), setLen, static_cast<U>(100 + setLen))) << setLen;
+    EXPECT_FALSE(nuq::kern::inTrimSet(set.data(), setLen, U(7))) << setLen;
     for (int32_t i = 0; i < setLen; ++i)
-      EXPECT_TRUE(nuq::kern::isMember(set.data(), setLen, static_cast<U>(100 + i))) << setLen << " " << i;
+      EXPECT_TRUE(nuq::kern::inTrimSet(set.data(), setLen, static_cast<U>(100 + i))) << setLen << " " << i;
   }
 }
 

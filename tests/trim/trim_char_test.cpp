@@ -152,7 +152,7 @@ void expectCopy(U* src, const std::vector<U>& content, U c, U* dst, const std::s
 // Lengths of kept parts placed at every offset, besides a single kept
 // element at every position: around the word-scan threshold (16), the word
 // path's minimum, and long enough for the move's 32-byte blocks.
-constexpr int32_t kKeptLengths[] = {2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 20, 23, 31, 32, 33, 40, 47};
+constexpr int32_t kKeptLengths[] = {2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 20, 23, 31, 32, 33, 40, 47, 64, 70};
 constexpr int32_t kMaxLength = 70;
 
 // Calls f(n, k, m) for every length up to kMaxLength: nothing kept, then
@@ -307,18 +307,23 @@ TYPED_TEST(TrimChar, BlockPathAgreesWithOverlapSafeMove) {
 }
 
 // The block copy uses the 64-bit SIMD registers; floating-point code that
-// follows must still work.
+// follows must still work. Leading counts of 101 (element path) and 200
+// (word path, both widths) with 40 kept elements: the kept part lies apart
+// from its destination and goes in blocks.
 TYPED_TEST(TrimChar, X87WorksAfterTheBlockPath) {
   using U = TypeParam;
   const U c = kTrim<U>;
-  for (unsigned offset = 0; offset < kAddressModulus; offset += 2) {
-    CanaryBuffer<U> buf(143, offset);
-    put(buf.data(), makeString(143, 101, 40, c));
-    int32_t len = 143;
-    ASSERT_EQ(Exports<U>::inPlace()(buf.data(), &len, c), nuqStatusOk);
-    EXPECT_EQ(len, 40);
-    EXPECT_TRUE(nuqtest::x87StackEmpty()) << "offset " << offset;
-    EXPECT_TRUE(nuqtest::x87Works()) << "offset " << offset;
+  for (int32_t k : {101, 200}) {
+    const int32_t n = k + 42;
+    for (unsigned offset = 0; offset < kAddressModulus; ++offset) {
+      CanaryBuffer<U> buf(static_cast<std::size_t>(n), offset);
+      put(buf.data(), makeString(n, k, 40, c));
+      int32_t len = n;
+      ASSERT_EQ(Exports<U>::inPlace()(buf.data(), &len, c), nuqStatusOk);
+      EXPECT_EQ(len, 40);
+      EXPECT_TRUE(nuqtest::x87StackEmpty()) << "k=" << k << " offset " << offset;
+      EXPECT_TRUE(nuqtest::x87Works()) << "k=" << k << " offset " << offset;
+    }
   }
 }
 
