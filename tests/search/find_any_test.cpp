@@ -74,6 +74,9 @@ void expectResults(const U* s, int32_t n, const U* set, int32_t k, int32_t first
   EXPECT_EQ(pos, last) << "backward, " << what;
   EXPECT_EQ(nuq::kern::findAnyForward(s, n, set, k), first) << "forward kernel, " << what;
   EXPECT_EQ(nuq::kern::findAnyBackward(s, n, set, k), last) << "backward kernel, " << what;
+  // The expected results are those of the plain loop over every element and every set entry.
+  EXPECT_EQ(findAnyFirst(s, n, set, k), first) << "forward plain loop, " << what;
+  EXPECT_EQ(findAnyLast(s, n, set, k), last) << "backward plain loop, " << what;
 }
 
 std::string describe(const std::string& what, int32_t n, int32_t k) {

@@ -81,6 +81,9 @@ void expectResults(const U* s, int32_t n, const U* p, int32_t m, int32_t first, 
   EXPECT_EQ(pos, last) << "backward, " << what;
   EXPECT_EQ(nuq::kern::findSubstringForward(s, n, p, m), first) << "forward kernel, " << what;
   EXPECT_EQ(nuq::kern::findSubstringBackward(s, n, p, m), last) << "backward kernel, " << what;
+  // The expected results are those of the plain loop over every candidate.
+  EXPECT_EQ(findSubstringFirst(s, n, p, m), first) << "forward plain loop, " << what;
+  EXPECT_EQ(findSubstringLast(s, n, p, m), last) << "backward plain loop, " << what;
 }
 
 TEST(FindSubstringArgs, FrameRules) {
