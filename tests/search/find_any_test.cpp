@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -185,19 +186,23 @@ TYPED_TEST(FindAny, NullSetWithLengthZeroIsRefused) {
 }
 
 // -1 goes to the position before the scan: an output placed over the
-// source's first four bytes turns them into 0xFF bytes, which the 8-bit
-// search then finds at index 0 (forwards) or 3 (backwards).
-TEST(FindAnyWriteOrder, MinusOneIsWrittenBeforeTheScan) {
-  const uint8_t set[1] = {0xFF};
-  alignas(4) uint8_t s[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  ASSERT_EQ(NUQ(nuqsFindCAny_8u)(s, 8, set, 1, reinterpret_cast<int32_t*>(s)), nuqStatusOk);
-  int32_t pos;
-  std::memcpy(&pos, s, sizeof pos);
-  EXPECT_EQ(pos, 0);
-  alignas(4) uint8_t r[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  ASSERT_EQ(NUQ(nuqsFindRevCAny_8u)(r, 8, set, 1, reinterpret_cast<int32_t*>(r)), nuqStatusOk);
-  std::memcpy(&pos, r, sizeof pos);
-  EXPECT_EQ(pos, 3);
+// source's first four bytes turns them into all-ones elements (four 8-bit
+// or two 16-bit ones), which the search then finds at index 0 forwards and
+// at the last of them backwards.
+TYPED_TEST(FindAny, MinusOneIsWrittenBeforeTheScan) {
+  using U = TypeParam;
+  constexpr int32_t kCovered = static_cast<int32_t>(sizeof(int32_t) / sizeof(U));
+  const U set[1] = {std::numeric_limits<U>::max()};
+  const int32_t expected[2] = {0, kCovered - 1};
+  int index = 0;
+  for (auto fn : {Exports<U>::first(), Exports<U>::last()}) {
+    alignas(4) U s[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(fn(s, 8, set, 1, reinterpret_cast<int32_t*>(s)), nuqStatusOk);
+    int32_t pos;
+    std::memcpy(&pos, s, sizeof pos);
+    EXPECT_EQ(pos, expected[index]) << (index == 0 ? "forward" : "backward");
+    ++index;
+  }
 }
 
 // Source and set each ending exactly at an inaccessible page or starting
