@@ -1,5 +1,5 @@
-// Character-set trims: the membership test and the two scans over the
-// source. Membership is a linear search of the caller's set; no table is
+// Character-set trims: the two scans over the source. Membership is the
+// set search's linear test of the caller's set (isMember); no table is
 // built from it.
 #pragma once
 
@@ -7,11 +7,6 @@
 
 namespace nuq {
 namespace NUQ_VARIANT {
-
-// Whether e equals one of the setLen entries of set. setLen >= 0; an empty
-// set holds nothing.
-template <class U>
-bool inTrimSet(const U* set, int32_t setLen, U e);
 
 // Index of the first of the n source elements that is not a member, or n
 // when all are. n >= 0.

@@ -11,6 +11,7 @@
 
 #include "common/arg_table.h"
 #include "common/guarded.h"
+#include "search/find_any.h"
 #include "trim/trim_any.h"
 #include "trim/trim_oracles.h"
 
@@ -284,10 +285,10 @@ TYPED_TEST(TrimAny, MembershipFindsEveryEntry) {
     std::vector<U> set(static_cast<std::size_t>(setLen) + 1);
     for (int32_t i = 0; i <= setLen; ++i) set[i] = static_cast<U>(100 + i);
     // set[setLen] lies just behind the set: it must not be seen.
-    EXPECT_FALSE(nuq::kern::inTrimSet(set.data(), setLen, static_cast<U>(100 + setLen))) << setLen;
-    EXPECT_FALSE(nuq::kern::inTrimSet(set.data(), setLen, U(7))) << setLen;
+    EXPECT_FALSE(nuq::kern::isMember(static_cast<U>(100 + setLen), set.data(), setLen)) << setLen;
+    EXPECT_FALSE(nuq::kern::isMember(U(7), set.data(), setLen)) << setLen;
     for (int32_t i = 0; i < setLen; ++i)
-      EXPECT_TRUE(nuq::kern::inTrimSet(set.data(), setLen, static_cast<U>(100 + i))) << setLen << " " << i;
+      EXPECT_TRUE(nuq::kern::isMember(static_cast<U>(100 + i), set.data(), setLen)) << setLen << " " << i;
   }
 }
 
