@@ -8,12 +8,17 @@
 namespace nuqtest::oracle {
 
 // Element i of a string that may start at any byte address (16-bit strings
-// at odd addresses included), read without assuming alignment.
+// at odd addresses included), read and written without assuming alignment.
 template <class U>
 U unitAt(const U* s, int32_t i) {
   U u;
   std::memcpy(&u, reinterpret_cast<const unsigned char*>(s) + static_cast<std::size_t>(i) * sizeof(U), sizeof u);
   return u;
+}
+
+template <class U>
+void setUnit(U* s, int32_t i, U u) {
+  std::memcpy(reinterpret_cast<unsigned char*>(s) + static_cast<std::size_t>(i) * sizeof(U), &u, sizeof u);
 }
 
 // Lowest index i < n with a[i] != b[i], or n.

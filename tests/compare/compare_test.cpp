@@ -49,9 +49,7 @@ class Placed {
   }
   U* data() const { return p_; }
   U get(int32_t i) const { return oracle::unitAt(p_, i); }
-  void set(int32_t i, U v) {
-    std::memcpy(reinterpret_cast<unsigned char*>(p_) + static_cast<std::size_t>(i) * sizeof(U), &v, sizeof v);
-  }
+  void set(int32_t i, U v) { oracle::setUnit(p_, i, v); }
 
  private:
   std::vector<unsigned char> bytes_;
@@ -281,17 +279,25 @@ TYPED_TEST(Compare, LengthZeroIsEqualAndReadsNothing) {
 }
 
 // Both strings end exactly at an inaccessible page, or both start right
-// after one: nothing outside either string is read, on every path.
+// after one: nothing outside either string is read, on every path. 16-bit
+// strings at odd addresses, whose words are read unaligned, also end one
+// byte before the page.
 TYPED_TEST(Compare, NothingReadOutsideTheStrings) {
   using U = TypeParam;
   nuqtest::GuardedPages pa(4096), pb(4096);
+  auto oddBeforeEnd = [](const nuqtest::GuardedPages& p, int32_t n) {
+    return reinterpret_cast<U*>(p.end() - 1 - static_cast<std::size_t>(n) * sizeof(U));
+  };
   for (int32_t n = 1; n <= 40; ++n) {
-    const std::pair<U*, U*> placements[] = {{pa.endingAtGuard<U>(n), pb.endingAtGuard<U>(n)},
-                                            {pa.startingAfterGuard<U>(), pb.startingAfterGuard<U>()}};
+    std::vector<std::pair<U*, U*>> placements = {{pa.endingAtGuard<U>(n), pb.endingAtGuard<U>(n)},
+                                                 {pa.startingAfterGuard<U>(), pb.startingAfterGuard<U>()}};
+    if constexpr (sizeof(U) == 2) placements.push_back({oddBeforeEnd(pa, n), oddBeforeEnd(pb, n)});
     for (auto [a, b] : placements) {
       for (int32_t d : {-1, 0, n / 2, n - 1}) {
-        for (int32_t i = 0; i < n; ++i) a[i] = b[i] = filler<U>(i);
-        if (d >= 0) b[d] = static_cast<U>(b[d] ^ flip<U>(d));
+        for (int32_t i = 0; i < n; ++i) {
+          oracle::setUnit(a, i, filler<U>(i));
+          oracle::setUnit(b, i, d == i ? static_cast<U>(filler<U>(i) ^ flip<U>(i)) : filler<U>(i));
+        }
         expectPlainLoopAnswer<U>(a, b, n, "guarded n=" + std::to_string(n) + " difference at " + std::to_string(d));
       }
     }
