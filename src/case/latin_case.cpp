@@ -21,8 +21,8 @@ NuqStatus mapCopy(const U* src, U* dst, int32_t len) {
   return nuqStatusOk;
 }
 
-constexpr LatinCase kUpper = LatinCase::upper;
-constexpr LatinCase kLower = LatinCase::lower;
+constexpr LatinCase kUpper = LatinCase::Upper;
+constexpr LatinCase kLower = LatinCase::Lower;
 
 }  // namespace
 }  // namespace nuq

@@ -6,7 +6,8 @@
 
 namespace nuq {
 
-enum class LatinCase { upper, lower };
+// Which way a pass maps the letters.
+enum class LatinCase { Upper, Lower };
 
 namespace NUQ_VARIANT {
 

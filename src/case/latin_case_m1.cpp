@@ -4,48 +4,41 @@
 // length of 0 or more.
 //
 // Core algorithm: one forward pass, one unit per step. A unit changes when
-// the whole unit (all 16 bits of a 16-bit one) lies in the 26 letters of
-// the other case; it then moves by the case distance 0x20. In place, a unit
-// that does not change is not written, so a string with nothing to map is
-// never stored to. The copy writes every destination unit exactly once,
-// reading source unit i just before writing destination unit i, strictly
-// upwards: a destination equal to the source gives the in-place result, one
-// below the source the separate-buffer result, and one k units above the
-// source repeats the mapped first k source units.
+// the whole unit (all 16 bits of a 16-bit one) is one of the 26 letters of
+// the other case; it then moves by the case distance 0x20 (latin_letters.h).
+// In place, a unit that does not change is read but not written, so a string
+// with nothing to map is never stored to. The copy writes every destination
+// unit exactly once, reading source unit i just before writing destination
+// unit i, strictly upwards: a destination equal to the source gives the
+// in-place result, one below the source the separate-buffer result, and one
+// k units above the source repeats the mapped first k source units.
 //
-// The loops must stay one unit per step: a vectorised or unrolled copy
-// would read source units ahead of the writes that an overlapping
-// destination makes to them (the vectoriser's runtime overlap check is not
-// the order asked for). The kernels, definitions and instantiations alike,
-// are therefore compiled without the loop vectoriser and without unrolling:
-// GCC applies these options where a template is instantiated, and ignores
-// an optimize attribute on a template that the header declared before.
+// These are plain loops of one unit per step. The kernels, definitions and
+// instantiations alike, are compiled without the loop vectoriser and without
+// unrolling, so that a higher optimisation level cannot turn them into wide
+// loads and stores.
 #include "case/latin_case.h"
+
+#include "case/latin_letters.h"
 
 namespace nuq::m1 {
 namespace {
 
-inline constexpr uint32_t kLetters = 26;
-// Upper- and lower-case basic Latin letters lie this far apart.
-inline constexpr uint32_t kCaseDistance = 'a' - 'A';
-
-// First unit of the letters that the mapping changes.
-template <LatinCase C>
-inline constexpr uint32_t kFrom = C == LatinCase::upper ? 'a' : 'A';
-
-// True when the whole unit is one of the letters that the mapping changes;
-// the unsigned subtraction folds both bounds into one test.
 template <LatinCase C, class U>
 inline bool changes(U u) {
-  return static_cast<uint32_t>(u) - kFrom<C> < kLetters;
+  if constexpr (C == LatinCase::Upper)
+    return isLatinLower(u);
+  else
+    return isLatinUpper(u);
 }
 
+// Only called for a unit that changes.
 template <LatinCase C, class U>
 inline U mapped(U u) {
-  if constexpr (C == LatinCase::upper)
-    return static_cast<U>(u - kCaseDistance);
+  if constexpr (C == LatinCase::Upper)
+    return static_cast<U>(u - kLatinCaseDistance);
   else
-    return static_cast<U>(u + kCaseDistance);
+    return static_cast<U>(u + kLatinCaseDistance);
 }
 
 }  // namespace
@@ -69,14 +62,14 @@ void mapLatinCopy(const U* src, U* dst, int32_t len) {
   }
 }
 
-template void mapLatinInPlace<LatinCase::upper, uint8_t>(uint8_t*, int32_t);
-template void mapLatinInPlace<LatinCase::lower, uint8_t>(uint8_t*, int32_t);
-template void mapLatinInPlace<LatinCase::upper, uint16_t>(uint16_t*, int32_t);
-template void mapLatinInPlace<LatinCase::lower, uint16_t>(uint16_t*, int32_t);
-template void mapLatinCopy<LatinCase::upper, uint8_t>(const uint8_t*, uint8_t*, int32_t);
-template void mapLatinCopy<LatinCase::lower, uint8_t>(const uint8_t*, uint8_t*, int32_t);
-template void mapLatinCopy<LatinCase::upper, uint16_t>(const uint16_t*, uint16_t*, int32_t);
-template void mapLatinCopy<LatinCase::lower, uint16_t>(const uint16_t*, uint16_t*, int32_t);
+template void mapLatinInPlace<LatinCase::Upper, uint8_t>(uint8_t*, int32_t);
+template void mapLatinInPlace<LatinCase::Lower, uint8_t>(uint8_t*, int32_t);
+template void mapLatinInPlace<LatinCase::Upper, uint16_t>(uint16_t*, int32_t);
+template void mapLatinInPlace<LatinCase::Lower, uint16_t>(uint16_t*, int32_t);
+template void mapLatinCopy<LatinCase::Upper, uint8_t>(const uint8_t*, uint8_t*, int32_t);
+template void mapLatinCopy<LatinCase::Lower, uint8_t>(const uint8_t*, uint8_t*, int32_t);
+template void mapLatinCopy<LatinCase::Upper, uint16_t>(const uint16_t*, uint16_t*, int32_t);
+template void mapLatinCopy<LatinCase::Lower, uint16_t>(const uint16_t*, uint16_t*, int32_t);
 
 #pragma GCC pop_options
 
