@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,44 +35,44 @@ struct Exports;
 template <>
 struct Exports<uint8_t> {
   static InPlaceFn<uint8_t> inPlace(LatinCase c) {
-    return c == LatinCase::upper ? NUQ(nuqsUppercaseLatin_8u_I) : NUQ(nuqsLowercaseLatin_8u_I);
+    return c == LatinCase::Upper ? NUQ(nuqsUppercaseLatin_8u_I) : NUQ(nuqsLowercaseLatin_8u_I);
   }
   static CopyFn<uint8_t> copy(LatinCase c) {
-    return c == LatinCase::upper ? NUQ(nuqsUppercaseLatin_8u) : NUQ(nuqsLowercaseLatin_8u);
+    return c == LatinCase::Upper ? NUQ(nuqsUppercaseLatin_8u) : NUQ(nuqsLowercaseLatin_8u);
   }
 };
 template <>
 struct Exports<uint16_t> {
   static InPlaceFn<uint16_t> inPlace(LatinCase c) {
-    return c == LatinCase::upper ? NUQ(nuqsUppercaseLatin_16u_I) : NUQ(nuqsLowercaseLatin_16u_I);
+    return c == LatinCase::Upper ? NUQ(nuqsUppercaseLatin_16u_I) : NUQ(nuqsLowercaseLatin_16u_I);
   }
   static CopyFn<uint16_t> copy(LatinCase c) {
-    return c == LatinCase::upper ? NUQ(nuqsUppercaseLatin_16u) : NUQ(nuqsLowercaseLatin_16u);
+    return c == LatinCase::Upper ? NUQ(nuqsUppercaseLatin_16u) : NUQ(nuqsLowercaseLatin_16u);
   }
 };
 
 // Every body runs through the module's exports and the kernels directly.
 enum class Via { exports, kernel };
 constexpr Via kVias[] = {Via::exports, Via::kernel};
-constexpr LatinCase kCases[] = {LatinCase::upper, LatinCase::lower};
+constexpr LatinCase kCases[] = {LatinCase::Upper, LatinCase::Lower};
 
 std::string nameOf(Via via, LatinCase c) {
-  return std::string(c == LatinCase::upper ? "upper" : "lower") + (via == Via::exports ? " export" : " kernel");
+  return std::string(c == LatinCase::Upper ? "upper" : "lower") + (via == Via::exports ? " export" : " kernel");
 }
 
 template <class U>
 U mapOne(LatinCase c, U u) {
-  return c == LatinCase::upper ? oracle::upperLatin(u) : oracle::lowerLatin(u);
+  return c == LatinCase::Upper ? oracle::upperLatin(u) : oracle::lowerLatin(u);
 }
 
 template <class U>
 void mapInPlace(Via via, LatinCase c, U* s, int32_t n) {
   if (via == Via::exports) {
     ASSERT_EQ(Exports<U>::inPlace(c)(s, n), nuqStatusOk);
-  } else if (c == LatinCase::upper) {
-    nuq::kern::mapLatinInPlace<LatinCase::upper>(s, n);
+  } else if (c == LatinCase::Upper) {
+    nuq::kern::mapLatinInPlace<LatinCase::Upper>(s, n);
   } else {
-    nuq::kern::mapLatinInPlace<LatinCase::lower>(s, n);
+    nuq::kern::mapLatinInPlace<LatinCase::Lower>(s, n);
   }
 }
 
@@ -79,10 +80,10 @@ template <class U>
 void mapCopy(Via via, LatinCase c, const U* src, U* dst, int32_t n) {
   if (via == Via::exports) {
     ASSERT_EQ(Exports<U>::copy(c)(src, dst, n), nuqStatusOk);
-  } else if (c == LatinCase::upper) {
-    nuq::kern::mapLatinCopy<LatinCase::upper>(src, dst, n);
+  } else if (c == LatinCase::Upper) {
+    nuq::kern::mapLatinCopy<LatinCase::Upper>(src, dst, n);
   } else {
-    nuq::kern::mapLatinCopy<LatinCase::lower>(src, dst, n);
+    nuq::kern::mapLatinCopy<LatinCase::Lower>(src, dst, n);
   }
 }
 
@@ -161,11 +162,12 @@ TYPED_TEST(LatinCaseMapping, KnownUnits) {
   }
   for (const Row& r : rows) {
     for (LatinCase c : kCases) {
-      const U expected = static_cast<U>(c == LatinCase::upper ? r.upper : r.lower);
+      const U expected = static_cast<U>(c == LatinCase::Upper ? r.upper : r.lower);
       EXPECT_EQ(mapOne(c, static_cast<U>(r.unit)), expected) << "oracle " << std::hex << r.unit;
-      U s = static_cast<U>(r.unit), d = 0;
+      const U original = static_cast<U>(r.unit);
+      U s = original, d = 0;
       mapInPlace(Via::exports, c, &s, 1);
-      mapCopy(Via::exports, c, static_cast<const U*>(&s), &d, 1);
+      mapCopy(Via::exports, c, &original, &d, 1);
       EXPECT_EQ(s, expected) << nameOf(Via::exports, c) << " in place " << std::hex << r.unit;
       EXPECT_EQ(d, expected) << nameOf(Via::exports, c) << " copy " << std::hex << r.unit;
     }
@@ -217,7 +219,7 @@ TYPED_TEST(LatinCaseMapping, InPlaceWritesOnlyChangedUnits) {
       // The unchanged units end exactly at the end of the read-only pages.
       U* s = reinterpret_cast<U*>(pages.begin() + readOnlyBytes) - kept;
       for (std::size_t i = 0; i < kept; ++i) s[i] = unchanged[i];
-      const U first = U(c == LatinCase::upper ? 'a' : 'A');
+      const U first = U(c == LatinCase::Upper ? 'a' : 'A');
       for (std::size_t i = 0; i < kLetters; ++i) s[kept + i] = static_cast<U>(first + i);
       {
         ReadOnlyPages readOnly(pages.begin(), readOnlyBytes);
@@ -259,6 +261,29 @@ TYPED_TEST(LatinCaseMapping, OverlappingCopies) {
         for (int32_t i = 0; i < n; ++i) {
           const U original = text[k > 0 ? i % k : i];
           ASSERT_EQ(src[k + i], mapOne(c, original)) << nameOf(via, c) << " k=" << k << " unit " << i;
+        }
+      }
+    }
+  }
+}
+
+// The copy reads only its source and writes only its destination: both
+// end exactly at an inaccessible page, or both start right after one.
+TYPED_TEST(LatinCaseMapping, CopyStaysInsideItsBuffers) {
+  using U = TypeParam;
+  nuqtest::GuardedPages srcPages(4096), dstPages(4096);
+  constexpr int32_t kMaxLen = 70;
+  for (Via via : kVias) {
+    for (LatinCase c : kCases) {
+      for (int32_t n = 1; n <= kMaxLen; ++n) {
+        const std::pair<U*, U*> placements[] = {
+            {srcPages.endingAtGuard<U>(n), dstPages.endingAtGuard<U>(n)},
+            {srcPages.startingAfterGuard<U>(), dstPages.startingAfterGuard<U>()}};
+        for (auto [src, dst] : placements) {
+          for (int32_t i = 0; i < n; ++i) src[i] = static_cast<U>('@' + i);  // '@' to 'Z', '[' to '`', 'a' on
+          mapCopy(via, c, static_cast<const U*>(src), dst, n);
+          for (int32_t i = 0; i < n; ++i)
+            ASSERT_EQ(dst[i], mapOne(c, src[i])) << nameOf(via, c) << " n=" << n << " unit " << i;
         }
       }
     }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/arg_table.h"
@@ -108,7 +111,7 @@ TEST(CompareArgs, FrameRules) {
 // must not be seen.
 TYPED_TEST(Compare, AgreesWithPlainLoop) {
   using U = TypeParam;
-  constexpr int32_t kMaxLen = 40;
+  constexpr int32_t kMaxLen = 70;
   constexpr uint32_t kPhases = 4;
   for (int32_t n = 0; n <= kMaxLen; ++n) {
     for (uint32_t pa = 0; pa < kPhases; ++pa) {
@@ -279,26 +282,40 @@ TYPED_TEST(Compare, LengthZeroIsEqualAndReadsNothing) {
 }
 
 // Both strings end exactly at an inaccessible page, or both start right
-// after one: nothing outside either string is read, on every path. 16-bit
-// strings at odd addresses, whose words are read unaligned, also end one
-// byte before the page.
+// after one: nothing outside either string is read, on every path. Then one
+// string, or both, is shifted by 1 to 3 bytes away from its page, so that
+// unequal start addresses meet a page as well, and so do 16-bit strings at
+// odd addresses, whose words are read unaligned.
 TYPED_TEST(Compare, NothingReadOutsideTheStrings) {
   using U = TypeParam;
   nuqtest::GuardedPages pa(4096), pb(4096);
-  auto oddBeforeEnd = [](const nuqtest::GuardedPages& p, int32_t n) {
-    return reinterpret_cast<U*>(p.end() - 1 - static_cast<std::size_t>(n) * sizeof(U));
+  constexpr int32_t kMaxLen = 70;
+  auto shifted = [](U* p, std::ptrdiff_t bytes) {
+    return reinterpret_cast<U*>(reinterpret_cast<std::byte*>(p) + bytes);
   };
-  for (int32_t n = 1; n <= 40; ++n) {
+  for (int32_t n = 1; n <= kMaxLen; ++n) {
     std::vector<std::pair<U*, U*>> placements = {{pa.endingAtGuard<U>(n), pb.endingAtGuard<U>(n)},
                                                  {pa.startingAfterGuard<U>(), pb.startingAfterGuard<U>()}};
-    if constexpr (sizeof(U) == 2) placements.push_back({oddBeforeEnd(pa, n), oddBeforeEnd(pb, n)});
+    for (std::ptrdiff_t shift = 1; shift < 4; ++shift) {
+      U* aEnd = pa.endingAtGuard<U>(n);
+      U* bEnd = pb.endingAtGuard<U>(n);
+      U* aStart = pa.startingAfterGuard<U>();
+      U* bStart = pb.startingAfterGuard<U>();
+      placements.push_back({aEnd, shifted(bEnd, -shift)});
+      placements.push_back({shifted(aEnd, -shift), bEnd});
+      placements.push_back({shifted(aEnd, -shift), shifted(bEnd, -shift)});
+      placements.push_back({aStart, shifted(bStart, shift)});
+      placements.push_back({shifted(aStart, shift), bStart});
+      placements.push_back({shifted(aStart, shift), shifted(bStart, shift)});
+    }
     for (auto [a, b] : placements) {
-      for (int32_t d : {-1, 0, n / 2, n - 1}) {
+      for (int32_t d : {-1, 0, 1, n / 2, n - 2, n - 1}) {
         for (int32_t i = 0; i < n; ++i) {
           oracle::setUnit(a, i, filler<U>(i));
           oracle::setUnit(b, i, d == i ? static_cast<U>(filler<U>(i) ^ flip<U>(i)) : filler<U>(i));
         }
         expectPlainLoopAnswer<U>(a, b, n, "guarded n=" + std::to_string(n) + " difference at " + std::to_string(d));
+        if (::testing::Test::HasFailure()) return;
       }
     }
   }
