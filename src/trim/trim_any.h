@@ -1,0 +1,27 @@
+// Character-set trims: the membership test and the two scans over the
+// source. Membership is a linear search of the caller's set; no table is
+// built from it.
+#pragma once
+
+#include "frame/frame.h"
+
+namespace nuq {
+namespace NUQ_VARIANT {
+
+// Whether e equals one of the setLen entries of set. setLen >= 0; an empty
+// set holds nothing.
+template <class U>
+bool inTrimSet(const U* set, int32_t setLen, U e);
+
+// Index of the first of the n source elements that is not a member, or n
+// when all are. n >= 0.
+template <class U>
+int32_t firstNonMember(const U* src, int32_t n, const U* set, int32_t setLen);
+
+// Index of the last element at or above `from` (up to n - 1) that is not a
+// member, or from - 1 when there is none. 0 <= from <= n.
+template <class U>
+int32_t lastNonMember(const U* src, int32_t from, int32_t n, const U* set, int32_t setLen);
+
+}  // namespace NUQ_VARIANT
+}  // namespace nuq
