@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -180,15 +181,19 @@ void add(const std::string& family, const std::string& exportName, const std::st
   entries().push_back({family, exportName, caseName, contender, std::move(body)});
 }
 
-// Registers every contender, grouped by family, export and case, so that
-// the contenders of one case run (and are reported) side by side, the
-// library first.
+// Registers every contender, grouped by family (in name order) and within
+// it by export and case (in the order the family file names them), so that
+// the contenders of one case run and are reported side by side, the library
+// first.
 void registerAll() {
   std::vector<Entry>& all = entries();
-  std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
+  std::map<std::string, std::size_t> firstSeen;
+  for (const Entry& e : all) firstSeen.emplace(e.family + "/" + e.exportName + "/" + e.caseName, firstSeen.size());
+  auto group = [&](const Entry& e) { return firstSeen.at(e.family + "/" + e.exportName + "/" + e.caseName); };
+  std::stable_sort(all.begin(), all.end(), [&](const Entry& a, const Entry& b) {
     const bool aPeer = a.contender != "nuqch", bPeer = b.contender != "nuqch";
-    return std::tie(a.family, a.exportName, a.caseName, aPeer) <
-           std::tie(b.family, b.exportName, b.caseName, bPeer);
+    const std::size_t ga = group(a), gb = group(b);
+    return std::tie(a.family, ga, aPeer) < std::tie(b.family, gb, bPeer);
   });
   for (const Entry& e : all) {
     std::string name = e.family + "/" + e.exportName + "/" + e.caseName + "/" + e.contender;
