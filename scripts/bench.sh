@@ -7,10 +7,13 @@
 #   plots/<target>-<family>.png  throughput against size, every contender
 #
 # Usage: scripts/bench.sh [linux64|linux32]      (default linux64)
-# Environment: NUQ_BENCH_MIN_TIME (seconds per benchmark, default 0.05),
+# Environment: NUQ_BENCH_MIN_TIME (seconds per benchmark, default 0.03),
+#              NUQ_BENCH_REPETITIONS (default 2: the report takes the best,
+#              and the repetitions run in random order, so that a moment
+#              of disturbance on a shared machine spoils only one of them),
 #              NUQ_BENCH_FILTER (a --benchmark_filter, default all),
 #              NUQ_BENCH_CPU (the core to pin to, default the second one).
-# Runs on the Linux targets only; the whole suite takes about 5 minutes.
+# Runs on the Linux targets only; the whole suite takes about 6 minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/toolchains.sh
@@ -54,7 +57,9 @@ else
 fi
 status=0
 "${pin[@]}" "build/$target/bin/nuqch_bench_m1" \
-  --benchmark_min_time="${NUQ_BENCH_MIN_TIME:-0.05}" \
+  --benchmark_min_time="${NUQ_BENCH_MIN_TIME:-0.03}" \
+  --benchmark_repetitions="${NUQ_BENCH_REPETITIONS:-2}" \
+  --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
   --benchmark_filter="${NUQ_BENCH_FILTER:-.}" \
   --benchmark_out="$json" --benchmark_out_format=json \
   --benchmark_format=console --benchmark_counters_tabular=false \

@@ -80,8 +80,10 @@ def load(path):
         if b.get("error_occurred"):
             runs[contender][nbytes] = None
             skipped[b.get("error_message", "error")].add(f"{export}/{case}/{contender}")
-        else:
-            runs[contender][nbytes] = b["bytes_per_second"] / 1e9
+        elif nbytes not in runs[contender] or runs[contender][nbytes] is not None:
+            # Of several repetitions the best one: the others were disturbed.
+            gbs = b["bytes_per_second"] / 1e9
+            runs[contender][nbytes] = max(gbs, runs[contender].get(nbytes) or 0.0)
     return data.get("context", {}), results, skipped, sorted(sizes)
 
 
@@ -146,8 +148,9 @@ def write_markdown(path, target, context, results, skipped, sizes):
     out = []
     out.append(f"# Benchmark results: {target}\n")
     out.append("Made by `scripts/bench.sh`. Throughput in GB/s (10^9 bytes per second) of the "
-               "bytes each call has to pass over; in brackets the library's throughput divided "
-               "by that of the fastest peer at the same size (above 1: the library is faster).\n")
+               "bytes each call has to pass over, the best of the repetitions; in brackets the "
+               "library's throughput divided by that of the fastest peer at the same size "
+               "(above 1: the library is faster).\n")
     facts = [("date", context.get("date")), ("host", context.get("host_name")),
              ("CPU", f'{context.get("num_cpus")} x {context.get("mhz_per_cpu")} MHz'),
              ("module", context.get("nuqch_module")), ("exports", context.get("nuqch_exports")),

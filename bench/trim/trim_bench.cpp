@@ -69,10 +69,19 @@ bool isMember(const U* set, int32_t m, U c) {
   return std::find(set, set + m, c) != set + m;
 }
 
-// The kept part by plain loops, for a set of m values (m = 1: one value).
+// The kept part by plain loops, for a set of m values; one value (m = 1)
+// is compared directly, as a caller trimming one value would.
 template <class U>
 Kept keptByLoop(const U* s, int32_t n, const U* set, int32_t m, Ends e) {
   int32_t a = 0, b = n;
+  if (m == 1) {
+    const U c = set[0];
+    if (e != Ends::End)
+      while (a < n && s[a] == c) ++a;
+    if (e != Ends::Start)
+      while (b > a && s[b - 1] == c) --b;
+    return {a, b - a};
+  }
   if (e != Ends::End)
     while (a < n && isMember(set, m, s[a])) ++a;
   if (e != Ends::Start)
@@ -80,16 +89,17 @@ Kept keptByLoop(const U* s, int32_t n, const U* set, int32_t m, Ends e) {
   return {a, b - a};
 }
 
-// The kept part by the string views.
+// The kept part by the string views (their one-element forms for m = 1).
 template <class U>
 Kept keptByView(const U* s, int32_t n, const U* set, int32_t m, Ends e) {
   View<U> v = view(s, n), members = view(set, m);
   std::size_t a = 0, b = n;
   if (e != Ends::End) {
-    a = v.find_first_not_of(members);
+    a = m == 1 ? v.find_first_not_of(members[0]) : v.find_first_not_of(members);
     if (a == View<U>::npos) return {0, 0};
   }
-  if (e != Ends::Start) b = v.find_last_not_of(members) + 1;
+  if (e != Ends::Start)
+    b = (m == 1 ? v.find_last_not_of(members[0]) : v.find_last_not_of(members)) + 1;
   return {static_cast<int32_t>(a), static_cast<int32_t>(b - a)};
 }
 
