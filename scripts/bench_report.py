@@ -66,7 +66,11 @@ def load(path):
     results = defaultdict(lambda: OrderedDict())
     skipped = defaultdict(set)  # reason -> names
     sizes = set()
-    for b in data.get("benchmarks", []):
+    # The program registers the contenders grouped by family, export and
+    # case; the runs come in random order, the report in that one.
+    benchmarks = sorted(data.get("benchmarks", []),
+                        key=lambda b: (b.get("family_index", 0), b.get("per_family_instance_index", 0)))
+    for b in benchmarks:
         if b.get("run_type", "iteration") != "iteration":
             continue
         parts = b["name"].split("/")
