@@ -226,7 +226,7 @@ def write_plots(plot_dir, target, results):
             rows = (len(groups) + columns - 1) // columns
             cols = min(columns, len(groups))
             script = [
-                f'set terminal pngcairo size {cols * 420},{rows * 380} font "sans,9"',
+                f'set terminal pngcairo size {cols * 360},{rows * 320} font "sans,8"',
                 f'set output "{os.path.join(plot_dir, f"{target}-{family}.png")}"',
                 f'set multiplot layout {rows},{cols} title "{FAMILY_TITLES.get(family, family)}'
                 f' ({target}): GB/s against string size"',
