@@ -19,13 +19,14 @@
 namespace nuq::v2 {
 
 // From this many bytes the copy writes its destination with non-temporal
-// stores: a quarter of a 32 MiB last-level cache, so that below it source
-// and destination together fill at most half of it. Measured on one core of
-// such a processor, ordinary stores copy as fast as non-temporal ones at
-// 8 MiB (about 20 GB/s each), faster below (31 against 21 GB/s at 1 MiB:
-// the copied data stays where its user reads it next) and ever slower above
-// (8.5 against 18 GB/s at 16 MiB), where they evict more than they gain.
-inline constexpr std::size_t kStreamedFromBytes = std::size_t{8} << 20;
+// stores: three eighths of a 32 MiB last-level cache, where source and
+// destination together fill three quarters of it. Measured on one core of
+// such a processor, ordinary stores are faster below (34 against 20 GB/s
+// at 1 MiB, 25 against 20 at 8 MiB, 21 against 20 at 10 MiB: the copied
+// data stays where its user reads it next) and slower from there (19
+// against 20 at 12 MiB, 15 against 20 at 14 MiB), where they evict more
+// than they gain and read every destination line before overwriting it.
+inline constexpr std::size_t kStreamedFromBytes = std::size_t{12} << 20;
 
 // Ordinary stores; for copies below kStreamedFromBytes.
 void* copyBytesCached(const void* src, void* dst, std::size_t bytes);
