@@ -1,4 +1,4 @@
-// Tests of the m1 byte copy kernels, as built into the module under test: exact copies at every small size and
+// Tests of the m1 byte copy kernels (m1 test program only): exact copies at every small size and
 // alignment, around the kernel switch points and the paged read-ahead
 // minimum, large copies at awkward block offsets, a destination equal to
 // the source, no reads outside the source, and a clear MMX state after

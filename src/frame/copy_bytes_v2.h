@@ -1,0 +1,41 @@
+// Byte kernels of the forward copy for the v2 processor class.
+//
+// Every copy kernel takes a source, a destination and a byte count and
+// returns the destination. Contract shared by both copy kernels:
+//  - source and destination address `bytes` valid bytes each;
+//  - the ranges do not overlap, except that they may be exactly the same
+//    range, in which case the buffer is left unchanged;
+//  - no byte outside the source range is read and none outside the
+//    destination range is written;
+//  - the upper halves of the 256-bit registers are clear when they return.
+// Any byte count works, 0 included; the dispatcher `copyBytes` sends each
+// count to the kernel built for it.
+#pragma once
+
+#include <cstddef>
+
+#include "nuq_variant.h"
+
+namespace nuq::v2 {
+
+// From this many bytes the copy writes its destination with non-temporal
+// stores: three eighths of a 32 MiB last-level cache, where source and
+// destination together fill three quarters of it. Measured on one core of
+// such a processor, ordinary stores are faster below (34 against 20 GB/s
+// at 1 MiB, 25 against 20 at 8 MiB, 21 against 20 at 10 MiB: the copied
+// data stays where its user reads it next) and slower from there (19
+// against 20 at 12 MiB, 15 against 20 at 14 MiB), where they evict more
+// than they gain and read every destination line before overwriting it.
+inline constexpr std::size_t kStreamedFromBytes = std::size_t{12} << 20;
+
+// Ordinary stores; for copies below kStreamedFromBytes.
+void* copyBytesCached(const void* src, void* dst, std::size_t bytes);
+
+// Non-temporal stores on the destination, closed by a store fence; for
+// copies of kStreamedFromBytes and more.
+void* copyBytesStreamed(const void* src, void* dst, std::size_t bytes);
+
+// The forward copy of this variant: picks the kernel by byte count.
+void copyBytes(const void* src, void* dst, std::size_t bytes);
+
+}  // namespace nuq::v2
