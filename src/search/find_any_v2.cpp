@@ -1,0 +1,421 @@
+// Element-set search kernels of the v2 variant, and the set scan that the
+// set trims of this variant share.
+//
+// Assumptions: AVX2 (256-bit byte and 16-bit lane compares, vpshufb,
+// vpackuswb/vpacksswb, vpermq, vpmovmskb) and BMI1 (tzcnt); the caller has
+// tested the pointers and lengths of 0 or more. 16-bit strings may start at
+// an odd address: every load is an unaligned one.
+//
+// Core algorithm: a block is 32 elements of either width. A classifier built
+// once from the set turns a block into a 32-bit mask, bit k set when element
+// k is a member; the search looks for the lowest or highest set bit, the
+// trims for the lowest or highest clear one. The blocks are walked as in the
+// single-element search: the block at the start (or end), aligned blocks two
+// per pass, and one block that ends exactly at the far end of the string.
+// Classifiers:
+//   - few distinct entries: one broadcast compare per entry, OR-ed;
+//   - 8-bit sets otherwise: the set as a 16 x 16 bit table, looked up with
+//     vpshufb by the low nibble (one table per half of the high nibbles),
+//     the row bit picked by a second vpshufb on the high nibble;
+//   - 16-bit sets otherwise: units saturated to bytes (every unit from 256
+//     on becomes 0xFF, which the byte table then does not hold), the entries
+//     below 256 classified as 8-bit ones, the few entries from 256 on by
+//     broadcast compares. Sets with many large entries take the element loop.
+// Sources shorter than one block run an element loop. No load reaches
+// outside the source or the set.
+#include "search/find_any_v2.h"
+
+#include <immintrin.h>
+
+#include <bit>
+#include <cstdint>
+
+#include "search/find_any.h"
+#include "search/find_char.h"
+
+namespace nuq::v2 {
+namespace {
+
+constexpr int32_t kBlock = 32;              // elements per block, either width
+constexpr std::uintptr_t kAlignBytes = 32;  // one 256-bit register
+
+// Sets of at most this many distinct entries compare each entry with the
+// whole block; above it the table classifier is cheaper.
+constexpr int32_t kFewEntries8 = 2;
+constexpr int32_t kFewEntries16 = 6;
+// 16-bit entries from 256 on that the table classifier adds as compares;
+// beyond that the element loop runs.
+constexpr int32_t kMaxLargeEntries16 = 8;
+// Sources below one block: up to this set length each element scans the
+// set, above it a bitmap of the set is built first (8-bit sets only).
+constexpr int32_t kShortScanMaxSet = 8;
+
+inline __m256i load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+
+inline uint32_t byteMask(__m256i v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
+
+// 0xFF/0x00 per 16-bit lane of the blocks a and b (16 units each) to one
+// byte per unit in element order: packing interleaves the 128-bit halves,
+// vpermq puts the quarters back as a0-7, a8-15, b0-7, b8-15.
+inline __m256i inOrder(__m256i packed) { return _mm256_permute4x64_epi64(packed, 0xD8); }
+
+// The entries of the set, without repeats, when there are at most N of
+// them; the count, or N + 1 as soon as an entry more turns up.
+template <int32_t N, class U>
+int32_t distinctEntries(const U* set, int32_t setLen, U (&out)[N]) {
+  int32_t count = 0;
+  for (int32_t j = 0; j < setLen; ++j) {
+    const U e = set[j];
+    bool seen = false;
+    for (int32_t q = 0; q < count; ++q) seen |= out[q] == e;
+    if (seen) continue;
+    if (count == N) return N + 1;
+    out[count++] = e;
+  }
+  return count;
+}
+
+template <class U>
+inline __m256i broadcast(U e) {
+  if constexpr (sizeof(U) == 1)
+    return _mm256_set1_epi8(static_cast<char>(e));
+  else
+    return _mm256_set1_epi16(static_cast<short>(e));
+}
+
+// Few distinct entries: each compared with every element of the block.
+template <class U, int32_t N>
+struct FewEntries {
+  __m256i entry[N] = {};
+  int32_t count = 0;  // 1 to N when used
+
+  uint32_t members(const U* p) const {
+    if constexpr (sizeof(U) == 1) {
+      const __m256i v = load(p);
+      __m256i eq = _mm256_cmpeq_epi8(v, entry[0]);
+      for (int32_t j = 1; j < count; ++j) eq = _mm256_or_si256(eq, _mm256_cmpeq_epi8(v, entry[j]));
+      return byteMask(eq);
+    } else {
+      const __m256i a = load(p), b = load(p + 16);
+      __m256i ea = _mm256_cmpeq_epi16(a, entry[0]);
+      __m256i eb = _mm256_cmpeq_epi16(b, entry[0]);
+      for (int32_t j = 1; j < count; ++j) {
+        ea = _mm256_or_si256(ea, _mm256_cmpeq_epi16(a, entry[j]));
+        eb = _mm256_or_si256(eb, _mm256_cmpeq_epi16(b, entry[j]));
+      }
+      return byteMask(inOrder(_mm256_packs_epi16(ea, eb)));
+    }
+  }
+};
+
+// The byte table: bit (h & 7) of row[h >> 3][l] set when the byte with high
+// nibble h and low nibble l is a member.
+struct ByteTable {
+  alignas(16) uint8_t row[2][16] = {};
+
+  void add(uint8_t b) { row[b >> 7][b & 15] |= static_cast<uint8_t>(1u << ((b >> 4) & 7)); }
+  // Whether a byte from 0x80 on is a member.
+  bool highRows() const {
+    uint8_t any = 0;
+    for (uint8_t r : row[1]) any |= r;
+    return any != 0;
+  }
+  // The tables of the entries set[j], j = q modulo 4, each built apart so that
+  // entries that share a table byte do not wait for one another.
+  static ByteTable of(const uint8_t* set, int32_t setLen) {
+    ByteTable part[4];
+    int32_t j = 0;
+    for (; setLen - j >= 4; j += 4)
+      for (int32_t q = 0; q < 4; ++q) part[q].add(set[j + q]);
+    for (; j < setLen; ++j) part[0].add(set[j]);
+    for (int32_t r = 0; r < 2; ++r)
+      for (int32_t l = 0; l < 16; ++l)
+        part[0].row[r][l] |= part[1].row[r][l] | part[2].row[r][l] | part[3].row[r][l];
+    return part[0];
+  }
+};
+
+// Looks bytes up in a ByteTable: a byte of the result is not 0 exactly when
+// the byte of the input is a member.
+struct NibbleLookup {
+  __m256i low;   // row[0], in both 128-bit halves: high nibbles 0 to 7
+  __m256i high;  // row[1]: high nibbles 8 to 15
+
+  explicit NibbleLookup(const ByteTable& t)
+      : low(_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.row[0])))),
+        high(_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.row[1])))) {}
+
+  // HighRows: some member is 0x80 or above; without, the high rows are 0.
+  template <bool HighRows = true>
+  __m256i hits(__m256i v) const {
+    // vpshufb gives 0 where bit 7 of the index is set, and otherwise takes
+    // the low nibble: v picks from the low rows, v ^ 0x80 from the high ones.
+    const __m256i bit7 = _mm256_set1_epi8(static_cast<char>(0x80));
+    __m256i rows = _mm256_shuffle_epi8(low, v);
+    if constexpr (HighRows) rows = _mm256_or_si256(rows, _mm256_shuffle_epi8(high, _mm256_xor_si256(v, bit7)));
+    // Byte h of each half: 1 << (h & 7), the bit of high nibble h in its row.
+    const __m256i rowBit = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
+                                            1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m256i highNibble = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+    return _mm256_and_si256(rows, _mm256_shuffle_epi8(rowBit, highNibble));
+  }
+};
+
+template <bool HighRows>
+struct ByteClassifier {
+  NibbleLookup lookup;
+
+  uint32_t members(const uint8_t* p) const {
+    const __m256i none = _mm256_cmpeq_epi8(lookup.hits<HighRows>(load(p)), _mm256_setzero_si256());
+    return ~byteMask(none);
+  }
+};
+
+// 16-bit sets: every unit xor-ed with `flip` (a value below 256 chosen so
+// that no member maps to 0xFF) and saturated to 0xFF, then looked up in the
+// table of the entries below 256 (each xor-ed alike); the entries from 256
+// on compared one by one.
+struct UnitClassifier {
+  NibbleLookup lookup;
+  __m256i flip;
+  __m256i large[kMaxLargeEntries16];
+  int32_t largeCount;  // 0 to kMaxLargeEntries16
+
+  uint32_t members(const uint16_t* p) const {
+    const __m256i a = load(p), b = load(p + 16);
+    const __m256i top = _mm256_set1_epi16(0xFF);
+    // Unsigned min first: the pack saturates signed units.
+    const __m256i bytes = _mm256_packus_epi16(_mm256_min_epu16(_mm256_xor_si256(a, flip), top),
+                                              _mm256_min_epu16(_mm256_xor_si256(b, flip), top));
+    __m256i hit = lookup.hits(bytes);
+    if (largeCount > 0) {
+      __m256i ea = _mm256_cmpeq_epi16(a, large[0]);
+      __m256i eb = _mm256_cmpeq_epi16(b, large[0]);
+      for (int32_t j = 1; j < largeCount; ++j) {
+        ea = _mm256_or_si256(ea, _mm256_cmpeq_epi16(a, large[j]));
+        eb = _mm256_or_si256(eb, _mm256_cmpeq_epi16(b, large[j]));
+      }
+      hit = _mm256_or_si256(hit, _mm256_packs_epi16(ea, eb));
+    }
+    return ~byteMask(inOrder(_mm256_cmpeq_epi8(hit, _mm256_setzero_si256())));
+  }
+};
+
+// The elements looked for: the members, or the others.
+template <bool Member>
+inline uint32_t wanted(uint32_t members) {
+  if constexpr (Member)
+    return members;
+  else
+    return ~members;
+}
+
+inline int32_t lowestBit(uint32_t m) { return std::countr_zero(m); }
+inline int32_t highestBit(uint32_t m) { return 31 - std::countl_zero(m); }
+
+// Elements from p to the next 32-byte boundary (p itself excluded), or a
+// whole block where no element lies on such a boundary. At most one block.
+template <class U>
+inline int32_t elementsToBoundary(const U* p) {
+  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
+  if (a % sizeof(U) != 0) return kBlock;
+  return static_cast<int32_t>((kAlignBytes - a % kAlignBytes) / sizeof(U));
+}
+
+// Elements from the last 32-byte boundary before p to p, or a whole block
+// where no element lies on such a boundary or p is on one.
+template <class U>
+inline int32_t elementsFromBoundary(const U* p) {
+  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
+  if (a % sizeof(U) != 0 || a % kAlignBytes == 0) return kBlock;
+  return static_cast<int32_t>((a % kAlignBytes) / sizeof(U));
+}
+
+// The block walks, len >= kBlock. Blocks overlap only where the part seen
+// twice holds no wanted element, so the first bit found is the answer.
+template <bool Member, class U, class C>
+int32_t blocksForward(const U* src, int32_t len, const C& c) {
+  if (uint32_t m = wanted<Member>(c.members(src))) return lowestBit(m);
+  int32_t i = elementsToBoundary(src);
+  for (; len - i >= 2 * kBlock; i += 2 * kBlock) {
+    const uint32_t m0 = wanted<Member>(c.members(src + i));
+    const uint32_t m1 = wanted<Member>(c.members(src + i + kBlock));
+    if (m0 | m1) return m0 ? i + lowestBit(m0) : i + kBlock + lowestBit(m1);
+  }
+  if (len - i >= kBlock) {
+    if (uint32_t m = wanted<Member>(c.members(src + i))) return i + lowestBit(m);
+    i += kBlock;
+  }
+  if (i < len) {
+    // The last block ends at len and starts at or before i.
+    if (uint32_t m = wanted<Member>(c.members(src + len - kBlock))) return len - kBlock + lowestBit(m);
+  }
+  return -1;
+}
+
+template <bool Member, class U, class C>
+int32_t blocksBackward(const U* src, int32_t len, const C& c) {
+  if (uint32_t m = wanted<Member>(c.members(src + len - kBlock))) return len - kBlock + highestBit(m);
+  int32_t j = len - elementsFromBoundary(src + len);
+  for (; j >= 2 * kBlock; j -= 2 * kBlock) {
+    const uint32_t m1 = wanted<Member>(c.members(src + j - kBlock));
+    const uint32_t m0 = wanted<Member>(c.members(src + j - 2 * kBlock));
+    if (m0 | m1) return m1 ? j - kBlock + highestBit(m1) : j - 2 * kBlock + highestBit(m0);
+  }
+  if (j >= kBlock) {
+    if (uint32_t m = wanted<Member>(c.members(src + j - kBlock))) return j - kBlock + highestBit(m);
+    j -= kBlock;
+  }
+  if (j > 0) {
+    // The first block starts at 0 and ends at or behind j.
+    if (uint32_t m = wanted<Member>(c.members(src))) return highestBit(m);
+  }
+  return -1;
+}
+
+template <bool Forward, bool Member, class U, class C>
+inline int32_t blocks(const U* src, int32_t len, const C& c) {
+  if constexpr (Forward)
+    return blocksForward<Member>(src, len, c);
+  else
+    return blocksBackward<Member>(src, len, c);
+}
+
+// The element loop; isIn(e) tells membership.
+template <bool Forward, bool Member, class U, class P>
+int32_t elements(const U* src, int32_t len, P isIn) {
+  if constexpr (Forward) {
+    for (int32_t i = 0; i < len; ++i)
+      if (isIn(src[i]) == Member) return i;
+  } else {
+    for (int32_t i = len - 1; i >= 0; --i)
+      if (isIn(src[i]) == Member) return i;
+  }
+  return -1;
+}
+
+// 256 bits, one per value below 256.
+struct Bitmap256 {
+  uint32_t word[8] = {};
+
+  void add(uint32_t v) { word[v >> 5] |= 1u << (v & 31); }
+  bool has(uint32_t v) const { return (word[v >> 5] >> (v & 31)) & 1; }
+};
+
+template <bool Forward, bool Member>
+int32_t scanBytes(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen) {
+  if (len < kBlock) {
+    if (setLen <= kShortScanMaxSet)
+      return elements<Forward, Member>(src, len, [&](uint8_t e) { return isMember(e, set, setLen); });
+    Bitmap256 bits;
+    for (int32_t j = 0; j < setLen; ++j) bits.add(set[j]);
+    return elements<Forward, Member>(src, len, [&](uint8_t e) { return bits.has(e); });
+  }
+  uint8_t few[kFewEntries8];
+  const int32_t n = distinctEntries(set, setLen, few);
+  if (n <= kFewEntries8) {
+    FewEntries<uint8_t, kFewEntries8> c;
+    c.count = n;
+    for (int32_t j = 0; j < n; ++j) c.entry[j] = broadcast(few[j]);
+    return blocks<Forward, Member>(src, len, c);
+  }
+  const ByteTable t = ByteTable::of(set, setLen);
+  if (t.highRows()) return blocks<Forward, Member>(src, len, ByteClassifier<true>{NibbleLookup(t)});
+  return blocks<Forward, Member>(src, len, ByteClassifier<false>{NibbleLookup(t)});
+}
+
+template <bool Forward, bool Member>
+int32_t scanUnits(const uint16_t* src, int32_t len, const uint16_t* set, int32_t setLen) {
+  const auto scanSetPerElement = [&](uint16_t e) { return isMember(e, set, setLen); };
+  if (len < kBlock) return elements<Forward, Member>(src, len, scanSetPerElement);
+  uint16_t few[kFewEntries16];
+  const int32_t n = distinctEntries(set, setLen, few);
+  if (n <= kFewEntries16) {
+    FewEntries<uint16_t, kFewEntries16> c;
+    c.count = n;
+    for (int32_t j = 0; j < n; ++j) c.entry[j] = broadcast(few[j]);
+    return blocks<Forward, Member>(src, len, c);
+  }
+  // The entries below 256 as a bitmap, those from 256 on without repeats.
+  Bitmap256 small;
+  uint16_t large[kMaxLargeEntries16];
+  int32_t largeCount = 0;
+  for (int32_t j = 0; j < setLen; ++j) {
+    const uint16_t e = set[j];
+    if (e < 256) {
+      small.add(e);
+      continue;
+    }
+    bool seen = false;
+    for (int32_t q = 0; q < largeCount; ++q) seen |= large[q] == e;
+    if (seen) continue;
+    if (largeCount == kMaxLargeEntries16)
+      return elements<Forward, Member>(src, len, scanSetPerElement);
+    large[largeCount++] = static_cast<uint16_t>(e);
+  }
+  // flip maps 0xFF, the byte of every unit from 256 on, onto a value that is
+  // no entry below 256: 0 unless 0xFF is such an entry.
+  uint32_t flip = 0;
+  if (small.has(0xFF)) {
+    uint32_t free = 0;
+    while (free < 0xFF && small.has(free)) ++free;
+    if (free == 0xFF)  // every value below 256 is an entry: nothing is left free
+      return elements<Forward, Member>(src, len, scanSetPerElement);
+    flip = free ^ 0xFF;
+  }
+  ByteTable t;
+  for (uint32_t w = 0; w < 8; ++w)
+    for (uint32_t bits = small.word[w]; bits != 0; bits &= bits - 1)
+      t.add(static_cast<uint8_t>((w * 32 + static_cast<uint32_t>(std::countr_zero(bits))) ^ flip));
+  UnitClassifier c{NibbleLookup(t), _mm256_set1_epi16(static_cast<short>(flip)), {}, largeCount};
+  for (int32_t j = 0; j < largeCount; ++j) c.large[j] = broadcast(large[j]);
+  return blocks<Forward, Member>(src, len, c);
+}
+
+}  // namespace
+
+template <bool Forward, bool Member, class U>
+int32_t scanSet(const U* src, int32_t len, const U* set, int32_t setLen) {
+  if (setLen == 0) {
+    // Nothing is a member.
+    if constexpr (Member) return -1;
+    if (len == 0) return -1;
+    return Forward ? 0 : len - 1;
+  }
+  if constexpr (sizeof(U) == 1)
+    return scanBytes<Forward, Member>(src, len, set, setLen);
+  else
+    return scanUnits<Forward, Member>(src, len, set, setLen);
+}
+
+template <class U>
+bool isMember(U e, const U* set, int32_t setLen) {
+  return findCharForward(set, setLen, e) >= 0;
+}
+
+template <class U>
+int32_t findAnyForward(const U* src, int32_t len, const U* set, int32_t setLen) {
+  return scanSet<true, true>(src, len, set, setLen);
+}
+
+template <class U>
+int32_t findAnyBackward(const U* src, int32_t len, const U* set, int32_t setLen) {
+  return scanSet<false, true>(src, len, set, setLen);
+}
+
+template int32_t scanSet<true, true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
+template int32_t scanSet<true, false, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
+template int32_t scanSet<false, true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
+template int32_t scanSet<false, false, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
+template int32_t scanSet<true, true, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
+template int32_t scanSet<true, false, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
+template int32_t scanSet<false, true, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
+template int32_t scanSet<false, false, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
+template bool isMember<uint8_t>(uint8_t, const uint8_t*, int32_t);
+template bool isMember<uint16_t>(uint16_t, const uint16_t*, int32_t);
+template int32_t findAnyForward<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
+template int32_t findAnyForward<uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
+template int32_t findAnyBackward<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
+template int32_t findAnyBackward<uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
+
+}  // namespace nuq::v2

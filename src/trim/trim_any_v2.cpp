@@ -1,0 +1,36 @@
+// Character-set trim kernels of the v2 variant.
+//
+// Assumptions: AVX2 and BMI1, through the set scan of the v2 set search;
+// the caller has tested the pointers and lengths of 0 or more for the
+// source and the set.
+//
+// Core algorithm: the leading scan is the set scan forwards for the first
+// element that is not a member, the trailing scan the set scan backwards
+// over [from, n) for the last such element. The scan builds its classifier
+// of the set once per call and then tests 32 elements per step (see
+// search/find_any_v2.cpp); no element outside the source and no entry
+// outside the set is read.
+#include "trim/trim_any.h"
+
+#include "search/find_any_v2.h"
+
+namespace nuq::v2 {
+
+template <class U>
+int32_t firstNonMember(const U* src, int32_t n, const U* set, int32_t setLen) {
+  const int32_t i = scanSet<true, false>(src, n, set, setLen);
+  return i < 0 ? n : i;
+}
+
+template <class U>
+int32_t lastNonMember(const U* src, int32_t from, int32_t n, const U* set, int32_t setLen) {
+  const int32_t i = scanSet<false, false>(src + from, n - from, set, setLen);
+  return i < 0 ? from - 1 : from + i;
+}
+
+template int32_t firstNonMember<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
+template int32_t firstNonMember<uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
+template int32_t lastNonMember<uint8_t>(const uint8_t*, int32_t, int32_t, const uint8_t*, int32_t);
+template int32_t lastNonMember<uint16_t>(const uint16_t*, int32_t, int32_t, const uint16_t*, int32_t);
+
+}  // namespace nuq::v2

@@ -1,0 +1,255 @@
+// Sets and source placements for the differential tests of the v2 set scan
+// (the set search and the set trims): sets of 0 to 40 entries, distinct or
+// with repeats, all 256 byte values, and for 16-bit strings sets that mix
+// units below and from 256 on, hold 0xFF, or hold many large units; each
+// source of every length up to kMaxLength at every address modulo 32, set
+// against an inaccessible page in front or behind, with the set itself
+// ending exactly at a page behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/guarded.h"
+
+namespace nuqtest::sets {
+
+constexpr std::size_t kAlignments = 32;  // one 256-bit register
+
+// Source lengths: every one around the block sizes, some large ones.
+inline std::vector<int32_t> sourceLengths() {
+  std::vector<int32_t> n;
+  for (int32_t i = 0; i <= 70; ++i) n.push_back(i);
+  for (int32_t i : {95, 96, 97, 127, 128, 129, 300}) n.push_back(i);
+  return n;
+}
+
+// Byte offsets of a source from its page: all of 0 to 31 at the lengths
+// around the block sizes, elsewhere two that move with the length.
+inline std::vector<std::size_t> offsetsFor(int32_t n) {
+  std::vector<std::size_t> o;
+  const bool allOffsets = n <= 3 || n == 31 || n == 32 || n == 33 || n == 63 || n == 64 || n == 65 ||
+                          n == 96 || n == 129 || n == 300;
+  if (allOffsets) {
+    for (std::size_t i = 0; i < kAlignments; ++i) o.push_back(i);
+  } else {
+    o.push_back(static_cast<std::size_t>(n) % kAlignments);
+    o.push_back(static_cast<std::size_t>(n + 13) % kAlignments);
+  }
+  return o;
+}
+
+// The call of a failing check, printed only then.
+struct Where {
+  const char* set;
+  const char* placement;
+  std::size_t offset;
+  int32_t n, a, b;
+};
+inline std::ostream& operator<<(std::ostream& os, const Where& w) {
+  return os << w.set << ", " << w.placement << " offset=" << w.offset << " n=" << w.n << " a=" << w.a
+            << " b=" << w.b;
+}
+
+// Membership of every unit value, for the plain loops of the checks.
+struct Membership {
+  std::vector<bool> in;
+  bool operator()(uint32_t e) const { return in[e]; }
+};
+
+struct NamedSet {
+  std::string name;
+  std::vector<uint32_t> entries;
+};
+
+// j-th value of a pool: distinct for j < 256.
+inline uint32_t byteValue(int32_t j) { return static_cast<uint32_t>(j * 53 + 7) & 0xFF; }
+
+template <class U>
+std::vector<NamedSet> testSets() {
+  std::vector<NamedSet> out;
+  // Mixed pools for 16-bit: a third of the entries from 256 on.
+  auto pool = [](int32_t j) -> uint32_t {
+    if (sizeof(U) == 1 || j % 3 != 2) return byteValue(j);
+    return 0x4100u + static_cast<uint32_t>(j) * 0x0101u;
+  };
+  for (int32_t k = 0; k <= 40; ++k) {
+    NamedSet d{"distinct k=", {}}, r{"repeats k=", {}};
+    d.name += std::to_string(k);
+    r.name += std::to_string(k);
+    const int32_t distinct = k / 3 > 0 ? k / 3 : 1;
+    for (int32_t j = 0; j < k; ++j) {
+      d.entries.push_back(pool(j));
+      r.entries.push_back(pool((j * 7) % distinct));
+    }
+    out.push_back(d);
+    if (k == 2 || k == 3 || k == 5 || k == 8 || k == 13 || k == 21 || k == 34 || k == 40) out.push_back(r);
+  }
+  NamedSet all{"all 256 byte values", {}};
+  for (uint32_t v = 0; v < 256; ++v) all.entries.push_back(byteValue(static_cast<int32_t>(v)));
+  out.push_back(all);
+  if constexpr (sizeof(U) == 2) {
+    NamedSet allAndLarge{"all byte values and 0x141", all.entries};
+    allAndLarge.entries.push_back(0x141);
+    out.push_back(allAndLarge);
+    NamedSet withFF{"0xFF with small and large units", {0xFF, 0x41, 0x80, 0x1FF, 0xFF00, 0x7F, 0xFFFF}};
+    out.push_back(withFF);
+    NamedSet manyLarge{"many large units", {}};
+    for (uint32_t j = 0; j < 20; ++j) manyLarge.entries.push_back(j % 4 == 0 ? byteValue(j) : 0x141 + j * 0x203);
+    out.push_back(manyLarge);
+    NamedSet fewLarge{"eight large units and small ones", {}};
+    for (uint32_t j = 0; j < 14; ++j) fewLarge.entries.push_back(j < 8 ? 0x8041 + j * 0x100 : byteValue(j));
+    out.push_back(fewLarge);
+  }
+  return out;
+}
+
+template <class U>
+bool inSet(const std::vector<U>& set, U e) {
+  for (U s : set)
+    if (s == e) return true;
+  return false;
+}
+
+// A unit that is no entry: for 16-bit sets one that equals an entry in its
+// low byte (0x141 against 0x41) where there is such a unit. false when
+// every value is an entry.
+template <class U>
+bool nonMember(const std::vector<U>& set, U& out) {
+  if constexpr (sizeof(U) == 2) {
+    for (U s : set) {
+      const U candidate = static_cast<U>(s ^ 0x0100);
+      if (!inSet(set, candidate)) {
+        out = candidate;
+        return true;
+      }
+    }
+  }
+  for (uint32_t v = 0; v <= 0xFFFF && v <= static_cast<U>(~U(0)); ++v) {
+    if (!inSet(set, static_cast<U>(v))) {
+      out = static_cast<U>(v);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Unaligned element access: a 16-bit string may start at an odd address.
+template <class U>
+void put(std::byte* s, int32_t i, U u) {
+  std::memcpy(s + static_cast<std::size_t>(i) * sizeof(U), &u, sizeof(U));
+}
+
+template <class U>
+U get(const U* s, int32_t i) {
+  U u;
+  std::memcpy(&u, reinterpret_cast<const std::byte*>(s) + static_cast<std::size_t>(i) * sizeof(U), sizeof(U));
+  return u;
+}
+
+// The pages of the sweeps; made once, reused by every test.
+struct Pages {
+  GuardedPages source{4096};
+  GuardedPages set{4096};
+};
+inline Pages& pages() {
+  static Pages p;
+  return p;
+}
+
+// A placed source: n elements at byte address s, gaps to the pages filled
+// with `outside`.
+struct Placement {
+  const char* where;
+  std::byte* s;
+};
+
+// The two placements of n elements with `offset` bytes between the string
+// and the page in front or behind.
+template <class U>
+std::vector<Placement> placements(int32_t n, std::size_t offset) {
+  const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
+  return {{"after the front page", pages().source.begin() + offset},
+          {"before the back page", pages().source.end() - offset - bytes}};
+}
+
+// The set copied to end exactly at the page behind.
+template <class U>
+const U* placeSet(const std::vector<U>& set) {
+  U* p = pages().set.endingAtGuard<U>(set.size());
+  if (!set.empty()) std::memcpy(p, set.data(), set.size() * sizeof(U));
+  return p;
+}
+
+template <class U>
+std::vector<U> unitsOf(const NamedSet& s) {
+  std::vector<U> v;
+  for (uint32_t e : s.entries) v.push_back(static_cast<U>(e));
+  return v;
+}
+
+// Runs check(src, n, set, setLen, member, context) for every test set, length, offset and
+// placement: `base(i)` fills the string and the gaps around it, then
+// `plant(i)` goes to index a, alone and (at every fourth index) with a
+// second one 33 elements behind it. The search sweep fills with
+// non-members and plants members, the trim sweep the other way round.
+template <class U, class Check>
+void sweep(bool plantMembers, Check check) {
+  for (const NamedSet& named : testSets<U>()) {
+    const std::vector<U> set = unitsOf<U>(named);
+    const U* setAtGuard = placeSet(set);
+    U other{};
+    const bool hasOther = nonMember(set, other);
+    if (plantMembers && !hasOther) continue;  // no source without members exists
+    if (!plantMembers && set.empty()) continue;  // no source of members exists
+    auto base = [&](int32_t i) { return plantMembers || set.empty() ? other : set[static_cast<std::size_t>(i) % set.size()]; };
+    auto plant = [&](int32_t i) { return plantMembers ? set[static_cast<std::size_t>(i) % set.size()] : other; };
+    const int32_t k = static_cast<int32_t>(set.size());
+    Membership member{std::vector<bool>(65536, false)};
+    for (U e : set) member.in[e] = true;
+    for (int32_t n : sourceLengths()) {
+      for (std::size_t offset : offsetsFor(n)) {
+        for (const Placement& p : placements<U>(n, offset)) {
+          // The 64 bytes around the string hold what is looked for, so a read
+          // outside that used what it read would report it.
+          std::byte* const lo = pages().source.begin();
+          std::byte* const hi = pages().source.end();
+          const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
+          const U gap = set.empty() ? other : plantMembers || !hasOther ? set[0] : other;
+          for (std::byte* b = p.s - 64; b < p.s + bytes + 64; b += sizeof(U))
+            if (b >= lo && b + sizeof(U) <= hi) std::memcpy(b, &gap, sizeof(U));
+          for (int32_t i = 0; i < n; ++i) put<U>(p.s, i, base(i));
+          auto run = [&](int32_t a, int32_t b) {
+            check(reinterpret_cast<const U*>(p.s), n, setAtGuard, k, member,
+                  Where{named.name.c_str(), p.where, offset, n, a, b});
+          };
+          if (!set.empty() && hasOther) {
+            run(-1, -1);
+            for (int32_t a = 0; a < n; ++a) {
+              put<U>(p.s, a, plant(a));
+              run(a, -1);
+              if (a % 4 == 0 && a + 33 < n) {
+                put<U>(p.s, a + 33, plant(a + 33));
+                run(a, a + 33);
+                put<U>(p.s, a + 33, base(a + 33));
+              }
+              put<U>(p.s, a, base(a));
+              if (::testing::Test::HasFatalFailure()) return;
+            }
+          } else {
+            run(-1, -1);  // an empty set, or every value a member
+          }
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace nuqtest::sets
