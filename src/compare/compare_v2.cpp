@@ -13,9 +13,10 @@
 //   - From 16 to 31 bytes, two 128-bit blocks: one at the start, one that
 //     ends exactly at the end.
 //   - From 32 bytes on, one 256-bit block at the start, then blocks that
-//     start on a 32-byte boundary of the first string, four per pass while
-//     four fit, then one per pass, and last one block that ends exactly at
-//     the end. Blocks overlap only over bytes already found equal, so the
+//     start on a 32-byte boundary of the first string: four per pass while
+//     four fit, their lane masks combined into one test; the pass that
+//     finds a difference, and what is left, go one block per step; last
+//     one block that ends exactly at the end. Blocks overlap only over bytes already found equal, so the
 //     first differing byte found is the lowest one.
 // A block's byte-equality mask has bit k set when byte k agrees; the lowest
 // clear bit (tzcnt of the inverted mask) is the first difference. Nothing
@@ -38,11 +39,16 @@ constexpr std::size_t kPassBlocks = 4;       // blocks per pass of the main loop
 constexpr uint32_t kAllEqual = 0xFFFFFFFFu;  // mask of a 256-bit block without difference
 constexpr uint32_t kHalfAllEqual = 0xFFFFu;
 
-// Bit k set when byte k of the 32-byte blocks at a and b agrees.
-inline uint32_t equalMask(const uint8_t* a, const uint8_t* b) {
+// All ones in each byte lane where the 32-byte blocks at a and b agree.
+inline __m256i equalLanes(const uint8_t* a, const uint8_t* b) {
   const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
   const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
-  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, y)));
+  return _mm256_cmpeq_epi8(x, y);
+}
+
+// Bit k set when byte k of the 32-byte blocks at a and b agrees.
+inline uint32_t equalMask(const uint8_t* a, const uint8_t* b) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(equalLanes(a, b)));
 }
 
 inline uint32_t halfEqualMask(const uint8_t* a, const uint8_t* b) {
@@ -92,16 +98,11 @@ int32_t lowestDifference(const U* a, const U* b, int32_t len) {
   // follow may overlap the first one but never skip a byte.
   std::size_t i = kBlockBytes - reinterpret_cast<std::uintptr_t>(pa) % kBlockBytes;
   for (; bytes - i >= kPassBlocks * kBlockBytes; i += kPassBlocks * kBlockBytes) {
-    const uint32_t m0 = equalMask(pa + i, pb + i);
-    const uint32_t m1 = equalMask(pa + i + kBlockBytes, pb + i + kBlockBytes);
-    const uint32_t m2 = equalMask(pa + i + 2 * kBlockBytes, pb + i + 2 * kBlockBytes);
-    const uint32_t m3 = equalMask(pa + i + 3 * kBlockBytes, pb + i + 3 * kBlockBytes);
-    if ((m0 & m1 & m2 & m3) != kAllEqual) {
-      if (m0 != kAllEqual) return unitAt(i + firstDifference(m0));
-      if (m1 != kAllEqual) return unitAt(i + kBlockBytes + firstDifference(m1));
-      if (m2 != kAllEqual) return unitAt(i + 2 * kBlockBytes + firstDifference(m2));
-      return unitAt(i + 3 * kBlockBytes + firstDifference(m3));
-    }
+    // One mask for the four blocks: the lanes where all four agree.
+    __m256i all = equalLanes(pa + i, pb + i);
+    for (std::size_t k = 1; k < kPassBlocks; ++k)
+      all = _mm256_and_si256(all, equalLanes(pa + i + k * kBlockBytes, pb + i + k * kBlockBytes));
+    if (static_cast<uint32_t>(_mm256_movemask_epi8(all)) != kAllEqual) break;
   }
   for (; bytes - i >= kBlockBytes; i += kBlockBytes) {
     if (uint32_t m = equalMask(pa + i, pb + i); m != kAllEqual) return unitAt(i + firstDifference(m));
