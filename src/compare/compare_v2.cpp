@@ -35,7 +35,7 @@ namespace {
 
 constexpr std::size_t kBlockBytes = 32;      // one 256-bit register
 constexpr std::size_t kHalfBlockBytes = 16;  // one 128-bit register
-constexpr std::size_t kPassBlocks = 4;       // blocks per pass of the main loop
+constexpr std::size_t kPassBlocks = 4;       // blocks per pass of the main loop (written out)
 constexpr uint32_t kAllEqual = 0xFFFFFFFFu;  // mask of a 256-bit block without difference
 constexpr uint32_t kHalfAllEqual = 0xFFFFu;
 
@@ -99,9 +99,11 @@ int32_t lowestDifference(const U* a, const U* b, int32_t len) {
   std::size_t i = kBlockBytes - reinterpret_cast<std::uintptr_t>(pa) % kBlockBytes;
   for (; bytes - i >= kPassBlocks * kBlockBytes; i += kPassBlocks * kBlockBytes) {
     // One mask for the four blocks: the lanes where all four agree.
-    __m256i all = equalLanes(pa + i, pb + i);
-    for (std::size_t k = 1; k < kPassBlocks; ++k)
-      all = _mm256_and_si256(all, equalLanes(pa + i + k * kBlockBytes, pb + i + k * kBlockBytes));
+    const __m256i e01 = _mm256_and_si256(equalLanes(pa + i, pb + i),
+                                         equalLanes(pa + i + kBlockBytes, pb + i + kBlockBytes));
+    const __m256i e23 = _mm256_and_si256(equalLanes(pa + i + 2 * kBlockBytes, pb + i + 2 * kBlockBytes),
+                                         equalLanes(pa + i + 3 * kBlockBytes, pb + i + 3 * kBlockBytes));
+    const __m256i all = _mm256_and_si256(e01, e23);
     if (static_cast<uint32_t>(_mm256_movemask_epi8(all)) != kAllEqual) break;
   }
   for (; bytes - i >= kBlockBytes; i += kBlockBytes) {
