@@ -1,0 +1,81 @@
+// Unicode case mapping kernel of the v2 variant.
+//
+// Assumptions: AVX2 (256-bit 16-bit lane compares, unsigned minimum,
+// vpmovmskb); the caller has tested the pointers and a length of 0 or more.
+// The destination may be the source itself or overlap it at any distance;
+// either may start at an odd address (every access is an unaligned one).
+//
+// Core algorithm: a block is 16 units (32 bytes). Below 0x80 the table maps
+// exactly the basic Latin letters, each onto the other case, so a block
+// whose units all lie below 0x80 is mapped in registers: the letters of the
+// other case are found by an unsigned range test and flipped in the
+// case-distance bit, and the whole block is stored, as the plain loop writes
+// every unit. A block holding any unit of 0x80 or more goes one unit at a
+// time through the table. Where the overlap rule of case_lanes_v2.h allows,
+// the tail is a block that ends at the end (rewriting units already done
+// with the values they hold); otherwise the tail, and the whole string for a
+// destination 1 to 31 bytes above the source, go one unit at a time, each
+// source unit read just before its destination unit is written. Strings
+// shorter than one block run the plain loop. Nothing outside the source or
+// the destination is read or written.
+#include "case/unicode_case.h"
+
+#include "case/case_lanes_v2.h"
+
+namespace nuq::v2 {
+namespace {
+
+using U = uint16_t;
+
+// Below this the table and the Latin mapping agree.
+constexpr uint32_t kAsciiEnd = 0x80;
+
+template <UnicodeCase C>
+inline constexpr uint32_t kFromFirst = C == UnicodeCase::Upper ? 'a' : 'A';
+
+template <UnicodeCase C>
+inline U mapUnit(U unit) {
+  if constexpr (C == UnicodeCase::Lower)
+    return lowerUnit(unit);
+  else
+    return upperUnit(unit);
+}
+
+template <UnicodeCase C>
+inline void plainCopy(const U* src, U* dst, int32_t from, int32_t to) {
+  for (int32_t i = from; i < to; ++i) storeUnit(dst + i, mapUnit<C>(loadUnit(src + i)));
+}
+
+// Maps the block at src + at into dst + at in registers when all its units
+// lie below 0x80; says whether it did.
+template <UnicodeCase C>
+inline bool mapAsciiBlock(const U* src, U* dst, int32_t at) {
+  const __m256i v = loadBlock(src + at);
+  const __m256i high = _mm256_and_si256(v, splatUnit<U>(~(kAsciiEnd - 1)));
+  if (!_mm256_testz_si256(high, high)) return false;
+  storeBlock(dst + at, flipCase<U>(v, letterLanes<U>(v, kFromFirst<C>)));
+  return true;
+}
+
+}  // namespace
+
+template <UnicodeCase C>
+void mapUnicodeCase(const uint16_t* src, uint16_t* dst, int32_t len) {
+  constexpr int32_t E = kLaneBlock<U>;
+  const BlockOverlap overlap = blockOverlap(src, dst, len);
+  if (len < E || !overlap.blocks) {
+    plainCopy<C>(src, dst, 0, len);
+    return;
+  }
+  int32_t i = 0;
+  for (; len - i >= E; i += E)
+    if (!mapAsciiBlock<C>(src, dst, i)) plainCopy<C>(src, dst, i, i + E);
+  if (i < len) {
+    if (!overlap.lastBlock || !mapAsciiBlock<C>(src, dst, len - E)) plainCopy<C>(src, dst, i, len);
+  }
+}
+
+template void mapUnicodeCase<UnicodeCase::Lower>(const uint16_t*, uint16_t*, int32_t);
+template void mapUnicodeCase<UnicodeCase::Upper>(const uint16_t*, uint16_t*, int32_t);
+
+}  // namespace nuq::v2

@@ -1,0 +1,123 @@
+// Lowest differing index of two strings, the scan behind Compare and Equal,
+// v2 variant.
+//
+// Assumptions: AVX2 (256-bit byte compares, vpmovmskb) and BMI1 (tzcnt);
+// the caller has tested the pointers and a length of 0 or more. 16-bit
+// strings may start at odd addresses: every load is an unaligned one.
+//
+// Core algorithm: both strings are seen as bytes. Two elements differ
+// exactly when one of their bytes does, and the lowest differing byte lies
+// in the lowest differing element, so the answer is the offset of the first
+// differing byte divided by the element size.
+//   - Below 16 bytes, compare element by element.
+//   - From 16 to 31 bytes, two 128-bit blocks: one at the start, one that
+//     ends exactly at the end.
+//   - From 32 bytes on, one 256-bit block at the start, then blocks that
+//     start on a 32-byte boundary of the first string: four per pass while
+//     four fit, their lane masks combined into one test; the pass that
+//     finds a difference, and what is left, go one block per step; last
+//     one block that ends exactly at the end. Blocks overlap only over bytes already found equal, so the
+//     first differing byte found is the lowest one.
+// A block's byte-equality mask has bit k set when byte k agrees; the lowest
+// clear bit (tzcnt of the inverted mask) is the first difference. Nothing
+// outside [a, a + len) and [b, b + len) is read.
+#include <immintrin.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "compare/compare.h"
+
+namespace nuq::v2 {
+namespace {
+
+constexpr std::size_t kBlockBytes = 32;      // one 256-bit register
+constexpr std::size_t kHalfBlockBytes = 16;  // one 128-bit register
+constexpr std::size_t kPassBlocks = 4;       // blocks per pass of the main loop (written out)
+constexpr uint32_t kAllEqual = 0xFFFFFFFFu;  // mask of a 256-bit block without difference
+constexpr uint32_t kHalfAllEqual = 0xFFFFu;
+
+// All ones in each byte lane where the 32-byte blocks at a and b agree.
+inline __m256i equalLanes(const uint8_t* a, const uint8_t* b) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+  const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+  return _mm256_cmpeq_epi8(x, y);
+}
+
+// Bit k set when byte k of the 32-byte blocks at a and b agrees.
+inline uint32_t equalMask(const uint8_t* a, const uint8_t* b) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(equalLanes(a, b)));
+}
+
+inline uint32_t halfEqualMask(const uint8_t* a, const uint8_t* b) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+}
+
+// Offset of the lowest differing byte in a block whose mask is not all-equal.
+inline std::size_t firstDifference(uint32_t mask) {
+  return static_cast<std::size_t>(std::countr_zero(~mask));
+}
+
+// The element read through memcpy: a 16-bit string may sit at an odd address.
+template <class U>
+inline U loadUnit(const U* p) {
+  U u;
+  std::memcpy(&u, p, sizeof(U));
+  return u;
+}
+
+}  // namespace
+
+template <class U>
+int32_t lowestDifference(const U* a, const U* b, int32_t len) {
+  const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
+  if (bytes < kHalfBlockBytes) {
+    for (int32_t i = 0; i < len; ++i)
+      if (loadUnit(a + i) != loadUnit(b + i)) return i;
+    return len;
+  }
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+  const auto unitAt = [](std::size_t byte) { return static_cast<int32_t>(byte / sizeof(U)); };
+
+  if (bytes < kBlockBytes) {
+    const uint32_t head = halfEqualMask(pa, pb);
+    if (head != kHalfAllEqual) return unitAt(firstDifference(head | ~kHalfAllEqual));
+    const std::size_t last = bytes - kHalfBlockBytes;
+    const uint32_t tail = halfEqualMask(pa + last, pb + last);
+    if (tail != kHalfAllEqual) return unitAt(last + firstDifference(tail | ~kHalfAllEqual));
+    return len;
+  }
+
+  if (uint32_t m = equalMask(pa, pb); m != kAllEqual) return unitAt(firstDifference(m));
+  // Bytes [0, i) agree; i is at most one block, so the aligned blocks that
+  // follow may overlap the first one but never skip a byte.
+  std::size_t i = kBlockBytes - reinterpret_cast<std::uintptr_t>(pa) % kBlockBytes;
+  for (; bytes - i >= kPassBlocks * kBlockBytes; i += kPassBlocks * kBlockBytes) {
+    // One mask for the four blocks: the lanes where all four agree.
+    const __m256i e01 = _mm256_and_si256(equalLanes(pa + i, pb + i),
+                                         equalLanes(pa + i + kBlockBytes, pb + i + kBlockBytes));
+    const __m256i e23 = _mm256_and_si256(equalLanes(pa + i + 2 * kBlockBytes, pb + i + 2 * kBlockBytes),
+                                         equalLanes(pa + i + 3 * kBlockBytes, pb + i + 3 * kBlockBytes));
+    const __m256i all = _mm256_and_si256(e01, e23);
+    if (static_cast<uint32_t>(_mm256_movemask_epi8(all)) != kAllEqual) break;
+  }
+  for (; bytes - i >= kBlockBytes; i += kBlockBytes) {
+    if (uint32_t m = equalMask(pa + i, pb + i); m != kAllEqual) return unitAt(i + firstDifference(m));
+  }
+  if (i < bytes) {
+    // The last block ends at the end and starts at or before i.
+    const std::size_t last = bytes - kBlockBytes;
+    if (uint32_t m = equalMask(pa + last, pb + last); m != kAllEqual) return unitAt(last + firstDifference(m));
+  }
+  return len;
+}
+
+template int32_t lowestDifference<uint8_t>(const uint8_t*, const uint8_t*, int32_t);
+template int32_t lowestDifference<uint16_t>(const uint16_t*, const uint16_t*, int32_t);
+
+}  // namespace nuq::v2

@@ -1,0 +1,226 @@
+// The v2 Latin case kernels against the plain loops: every length from 0
+// to 300 at every start address modulo 32 (odd ones too for 16-bit
+// strings), letters and their code-chart neighbours at every index, strings
+// against inaccessible pages at both ends. In place, a store to a unit that
+// does not change is caught by a read-only page under the string's
+// unchanged part, with the boundary at every byte of the string. Copies go
+// to every destination address modulo 32 with fences around, and overlap
+// their source at every byte distance up to 70 in both directions.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "case/case_oracles.h"
+#include "case/case_v2_pages.h"
+#include "case/latin_case.h"
+#include "common/guarded.h"
+#include "common/module.h"
+
+namespace {
+
+using nuq::LatinCase;
+using nuqtest::v2case::get;
+using nuqtest::v2case::kPage;
+using nuqtest::v2case::put;
+
+constexpr int32_t kMaxLength = 300;
+constexpr std::size_t kAlignments = 32;
+constexpr uint32_t kSeed = 77031;
+constexpr LatinCase kCases[] = {LatinCase::Upper, LatinCase::Lower};
+
+template <class U>
+U mapOne(LatinCase c, U u) {
+  return c == LatinCase::Upper ? nuqtest::oracle::upperLatin(u) : nuqtest::oracle::lowerLatin(u);
+}
+
+template <class U>
+void inPlace(LatinCase c, std::byte* s, int32_t n) {
+  U* p = reinterpret_cast<U*>(s);
+  if (c == LatinCase::Upper) nuq::v2::mapLatinInPlace<LatinCase::Upper>(p, n);
+  else nuq::v2::mapLatinInPlace<LatinCase::Lower>(p, n);
+}
+
+template <class U>
+void copy(LatinCase c, const std::byte* src, std::byte* dst, int32_t n) {
+  const U* s = reinterpret_cast<const U*>(src);
+  U* d = reinterpret_cast<U*>(dst);
+  if (c == LatinCase::Upper) nuq::v2::mapLatinCopy<LatinCase::Upper>(s, d, n);
+  else nuq::v2::mapLatinCopy<LatinCase::Lower>(s, d, n);
+}
+
+// Letters of both cases, their neighbours, high 8-bit letters, and 16-bit
+// units whose low byte alone is a letter.
+template <class U>
+U randomUnit(std::mt19937& rng) {
+  static constexpr uint16_t kNarrow[] = {'a', 'z', 'A', 'Z', 'm', 'M', '@', '[', '`', '{', ' ', 0xC0, 0xE0, 0xFF};
+  static constexpr uint16_t kWide[] = {0x0141, 0x0161, 0xFF21, 0xFF41, 0x4161, 0x6141, 0x0100};
+  if constexpr (sizeof(U) == 2)
+    if (rng() % 4 == 0) return static_cast<U>(kWide[rng() % std::size(kWide)]);
+  return static_cast<U>(kNarrow[rng() % std::size(kNarrow)]);
+}
+
+template <class U>
+class LatinCaseV2 : public ::testing::Test {};
+using Widths = ::testing::Types<uint8_t, uint16_t>;
+TYPED_TEST_SUITE(LatinCaseV2, Widths);
+
+// In place right after the front page and right before the back page, at
+// every offset below 32; random letters, then a single letter at every
+// index among units that do not change.
+TYPED_TEST(LatinCaseV2, InPlaceAgreesWithPlainLoop) {
+  using U = TypeParam;
+  static nuqtest::GuardedPages pages(kPage);
+  std::mt19937 rng(kSeed);
+  for (int32_t n = 0; n <= kMaxLength; ++n) {
+    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
+    for (std::size_t off = 0; off < kAlignments; ++off) {
+      for (std::byte* s : {pages.begin() + off, pages.end() - off - bytes}) {
+        for (LatinCase c : kCases) {
+          std::vector<U> original(static_cast<std::size_t>(n));
+          for (U& u : original) u = randomUnit<U>(rng);
+          for (int32_t i = 0; i < n; ++i) put<U>(s, i, original[i]);
+          inPlace<U>(c, s, n);
+          for (int32_t i = 0; i < n; ++i)
+            ASSERT_EQ(get<U>(s, i), mapOne(c, original[i])) << "n=" << n << " off=" << off << " unit " << i;
+          const U letter = static_cast<U>(c == LatinCase::Upper ? 'q' : 'Q');
+          for (int32_t p = 0; p < n; ++p) {
+            for (int32_t i = 0; i < n; ++i) put<U>(s, i, U('['));
+            put<U>(s, p, letter);
+            inPlace<U>(c, s, n);
+            for (int32_t i = 0; i < n; ++i)
+              ASSERT_EQ(get<U>(s, i), i == p ? mapOne(c, letter) : U('['))
+                  << "n=" << n << " off=" << off << " letter at " << p;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The string runs from a read-only page into a writable one, or the other
+// way, with the boundary at every byte: the units on the read-only page
+// (and one that straddles the boundary) never change, so the plain loop
+// never stores to them and neither may the kernel.
+TYPED_TEST(LatinCaseV2, InPlaceStoresOnlyUnitsThatChange) {
+  using U = TypeParam;
+  std::mt19937 rng(kSeed + 1);
+  nuqtest::GuardedPages pages(2 * kPage);
+  std::byte* const boundary = pages.begin() + kPage;
+  for (bool readOnlyFirst : {true, false}) {
+    std::byte* const ro = readOnlyFirst ? pages.begin() : boundary;
+    std::memset(ro, '[', kPage);  // no letter, whichever bytes pair up
+    nuqtest::v2case::ReadOnly guard(ro, kPage);
+    for (int32_t n = 1; n <= kMaxLength; ++n) {
+      const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
+      for (std::size_t inRo = 0; inRo <= bytes; ++inRo) {
+        std::byte* s = readOnlyFirst ? boundary - inRo : boundary - (bytes - inRo);
+        for (LatinCase c : kCases) {
+          // Writable bytes of the string: random units, laid over it.
+          std::byte* const rwFrom = readOnlyFirst ? boundary : s;
+          std::byte* const rwTo = readOnlyFirst ? s + bytes : boundary;
+          for (std::byte* b = rwFrom; b < rwTo; b += sizeof(U)) {
+            const U u = randomUnit<U>(rng);
+            std::memcpy(b, &u, static_cast<std::size_t>(rwTo - b) < sizeof(U) ? 1 : sizeof(U));
+          }
+          // A straddling 16-bit unit keeps '[' in one byte: never a letter.
+          if (sizeof(U) == 2 && (rwTo - rwFrom) % 2 == 1) *(readOnlyFirst ? rwFrom : rwTo - 1) = std::byte{'['};
+          std::vector<U> original(static_cast<std::size_t>(n));
+          for (int32_t i = 0; i < n; ++i) original[i] = get<U>(s, i);
+          inPlace<U>(c, s, n);
+          for (int32_t i = 0; i < n; ++i)
+            ASSERT_EQ(get<U>(s, i), mapOne(c, original[i]))
+                << (readOnlyFirst ? "read-only first" : "writable first") << " n=" << n << " in=" << inRo;
+        }
+      }
+    }
+  }
+}
+
+// Copies between a source and a destination at every pair of offsets, one
+// ending at its back page and the other starting after its front page;
+// fences around the destination must stay as they were.
+TYPED_TEST(LatinCaseV2, CopyAgreesWithPlainLoop) {
+  using U = TypeParam;
+  static nuqtest::GuardedPages a(kPage), b(kPage + 2 * kPage);
+  // Destinations sit a page inside b, with fences of this many bytes around.
+  constexpr std::size_t kFenceBytes = 64;
+  constexpr std::byte kFence{0x61};  // a letter: it would change if written
+  std::mt19937 rng(kSeed + 2);
+  for (int32_t n = 0; n <= kMaxLength; ++n) {
+    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
+    for (std::size_t os = 0; os < kAlignments; ++os) {
+      for (std::size_t od = 0; od < kAlignments; ++od) {
+        const std::pair<std::byte*, std::byte*> placements[] = {{a.end() - os - bytes, b.begin() + kPage + od},
+                                                                {a.begin() + os, b.end() - kPage - od - bytes}};
+        for (auto [src, dst] : placements) {
+          LatinCase c = kCases[rng() % 2];
+          std::memset(dst - kFenceBytes, 0x61, bytes + 2 * kFenceBytes);
+          std::vector<U> original(static_cast<std::size_t>(n));
+          for (int32_t i = 0; i < n; ++i) put<U>(src, i, original[i] = randomUnit<U>(rng));
+          copy<U>(c, src, dst, n);
+          for (int32_t i = 0; i < n; ++i) {
+            ASSERT_EQ(get<U>(dst, i), mapOne(c, original[i])) << "n=" << n << " os=" << os << " od=" << od;
+            ASSERT_EQ(get<U>(src, i), original[i]) << "source changed";
+          }
+          for (std::byte* f = dst - kFenceBytes; f < dst; ++f) ASSERT_EQ(*f, kFence) << "wrote before the destination";
+          for (std::byte* f = dst + bytes; f < dst + bytes + kFenceBytes; ++f) ASSERT_EQ(*f, kFence) << "wrote behind it";
+        }
+      }
+    }
+  }
+}
+
+// A destination at every byte distance up to 70 from its source, in both
+// directions (odd ones split 16-bit units): the whole buffer must equal the
+// plain pass replayed step by step.
+TYPED_TEST(LatinCaseV2, OverlappingCopiesMatchThePlainPass) {
+  using U = TypeParam;
+  constexpr int32_t kMaxDistance = 70;
+  constexpr std::size_t kMargin = 80;
+  std::mt19937 rng(kSeed + 3);
+  for (int32_t n = 0; n <= 2 * kMaxDistance + 40; ++n) {
+    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
+    for (int32_t d = -kMaxDistance; d <= kMaxDistance; ++d) {
+      for (LatinCase c : kCases) {
+        std::vector<std::byte> buf(bytes + 2 * kMargin);
+        for (std::size_t i = 0; i + sizeof(U) <= buf.size(); i += sizeof(U)) put<U>(buf.data() + i, 0, randomUnit<U>(rng));
+        std::vector<std::byte> expected = buf;
+        nuqtest::v2case::replayCopy<U>(expected.data() + kMargin, expected.data() + kMargin + d,
+                                       static_cast<std::size_t>(n), [c](U u) { return mapOne(c, u); });
+        copy<U>(c, buf.data() + kMargin, buf.data() + kMargin + d, n);
+        ASSERT_TRUE(buf == expected) << "n=" << n << " destination " << d << " bytes from the source";
+      }
+    }
+  }
+}
+
+TYPED_TEST(LatinCaseV2, LongStringsThroughTheExports) {
+  using U = TypeParam;
+  std::mt19937 rng(kSeed + 4);
+  for (int32_t n : {1000, 4096 + 3, 65536 + 17}) {
+    std::vector<U> s(static_cast<std::size_t>(n));
+    for (U& u : s) u = randomUnit<U>(rng);
+    std::vector<U> up(s.size()), low(s.size()), inPlaceUp = s;
+    if constexpr (sizeof(U) == 1) {
+      ASSERT_EQ(NUQ(nuqsUppercaseLatin_8u)(s.data(), up.data(), n), nuqStatusOk);
+      ASSERT_EQ(NUQ(nuqsLowercaseLatin_8u)(s.data(), low.data(), n), nuqStatusOk);
+      ASSERT_EQ(NUQ(nuqsUppercaseLatin_8u_I)(inPlaceUp.data(), n), nuqStatusOk);
+    } else {
+      ASSERT_EQ(NUQ(nuqsUppercaseLatin_16u)(s.data(), up.data(), n), nuqStatusOk);
+      ASSERT_EQ(NUQ(nuqsLowercaseLatin_16u)(s.data(), low.data(), n), nuqStatusOk);
+      ASSERT_EQ(NUQ(nuqsUppercaseLatin_16u_I)(inPlaceUp.data(), n), nuqStatusOk);
+    }
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      ASSERT_EQ(up[i], mapOne(LatinCase::Upper, s[i])) << i;
+      ASSERT_EQ(low[i], mapOne(LatinCase::Lower, s[i])) << i;
+      ASSERT_EQ(inPlaceUp[i], up[i]) << i;
+    }
+  }
+}
+
+}  // namespace

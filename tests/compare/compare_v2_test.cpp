@@ -1,0 +1,174 @@
+// The v2 lowest-difference scan (and through it Compare and Equal) against
+// the plain loop: every length from 0 to 300 and some long ones, every pair
+// of start addresses modulo 32 (odd ones too for 16-bit strings), one
+// difference at every index, in the low byte and in the high byte of a
+// 16-bit element. One string ends exactly at an inaccessible page while the
+// other starts right after one; the bytes between a string and its page
+// differ between the two strings, so a scan that read past the length and
+// used what it read would report a difference.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "common/guarded.h"
+#include "common/module.h"
+#include "compare/compare.h"
+#include "compare/compare_oracles.h"
+
+namespace {
+
+using nuqtest::oracle::setUnit;
+using nuqtest::oracle::unitAt;
+
+constexpr int32_t kMaxLength = 300;
+constexpr std::size_t kAlignments = 32;  // one 256-bit block
+constexpr int32_t kLongLengths[] = {1000, 4096, 65536 + 17};
+
+template <class U>
+using CompareFn = NuqStatus(NUQ_CALL*)(const U*, const U*, int32_t, int32_t*);
+
+template <class U>
+CompareFn<U> exportCompare() {
+  if constexpr (sizeof(U) == 1) return NUQ(nuqsCompare_8u);
+  else return NUQ(nuqsCompare_16u);
+}
+template <class U>
+CompareFn<U> exportEqual() {
+  if constexpr (sizeof(U) == 1) return NUQ(nuqsEqual_8u);
+  else return NUQ(nuqsEqual_16u);
+}
+
+template <class U>
+U element(int32_t i) {
+  return static_cast<U>((static_cast<uint32_t>(i) + 1) * 0x9E3779B1u >> 13);
+}
+
+// The element at i with one byte changed: the low one, or for 16-bit
+// elements at odd i the high one.
+template <class U>
+U changed(U u, int32_t i) {
+  if constexpr (sizeof(U) == 2)
+    if (i % 2) return static_cast<U>(u ^ 0x8000);
+  return static_cast<U>(u ^ 0x81);
+}
+
+template <class U>
+void checkPair(const U* a, const U* b, int32_t n, int32_t expected, bool viaExports, const char* where,
+               std::size_t oa, std::size_t ob) {
+  const auto context = [&] {
+    return ::testing::Message() << where << " n=" << n << " a+" << oa << " b+" << ob << " expected " << expected;
+  };
+  ASSERT_EQ(nuq::v2::lowestDifference(a, b, n), expected) << context();
+  if (!viaExports) return;
+  int32_t r = 1234;
+  ASSERT_EQ(exportCompare<U>()(a, b, n, &r), nuqStatusOk);
+  ASSERT_EQ(r, nuqtest::oracle::compare(a, b, n)) << context();
+  r = 1234;
+  ASSERT_EQ(exportEqual<U>()(a, b, n, &r), nuqStatusOk);
+  ASSERT_EQ(r, expected == n ? 1 : 0) << context();
+}
+
+// n elements at each string, a difference planted at every index in turn.
+template <class U>
+void sweep(std::byte* a, std::byte* b, int32_t n, bool viaExports, const char* where, std::size_t oa,
+           std::size_t ob) {
+  U* x = reinterpret_cast<U*>(a);
+  U* y = reinterpret_cast<U*>(b);
+  for (int32_t i = 0; i < n; ++i) {
+    setUnit(x, i, element<U>(i));
+    setUnit(y, i, element<U>(i));
+  }
+  checkPair(x, y, n, n, true, where, oa, ob);
+  checkPair(x, x, n, n, false, where, oa, oa);
+  for (int32_t p = 0; p < n; ++p) {
+    setUnit(y, p, changed(element<U>(p), p));
+    checkPair(x, y, n, p, viaExports, where, oa, ob);
+    // A second difference behind the first changes nothing.
+    if (p + 5 < n) {
+      setUnit(x, p + 5, changed(element<U>(p + 5), p));
+      checkPair(x, y, n, p, false, where, oa, ob);
+      setUnit(x, p + 5, element<U>(p + 5));
+    }
+    setUnit(y, p, element<U>(p));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+template <class U>
+class CompareV2 : public ::testing::Test {};
+using Widths = ::testing::Types<uint8_t, uint16_t>;
+TYPED_TEST_SUITE(CompareV2, Widths);
+
+TYPED_TEST(CompareV2, AgreesWithPlainLoopAtEveryLengthAlignmentPairAndIndex) {
+  using U = TypeParam;
+  static nuqtest::GuardedPages front(4096), back(4096);
+  for (int32_t n = 0; n <= kMaxLength; ++n) {
+    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
+    for (std::size_t oa = 0; oa < kAlignments; ++oa) {
+      for (std::size_t ob = 0; ob < kAlignments; ++ob) {
+        std::memset(front.begin(), 0x00, front.size());
+        std::memset(back.begin(), 0xFF, back.size());
+        // Exports for the pairs of equal and of neighbouring remainders only:
+        // the frame is shared, the kernel is what varies.
+        const bool viaExports = ob == oa || ob == (oa + 1) % kAlignments;
+        std::byte* endsAtGuard = back.end() - oa - bytes;
+        std::byte* startsAfterGuard = front.begin() + ob;
+        sweep<U>(endsAtGuard, startsAfterGuard, n, viaExports, "first before a page", oa, ob);
+        sweep<U>(startsAfterGuard, endsAtGuard, n, viaExports, "first after a page", ob, oa);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+TYPED_TEST(CompareV2, LongStrings) {
+  using U = TypeParam;
+  for (int32_t n : kLongLengths) {
+    for (std::size_t oa : {0u, 1u, 31u}) {
+      for (std::size_t ob : {0u, 7u}) {
+        const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
+        nuqtest::GuardedPages pa(bytes + 64), pb(bytes + 64);
+        std::memset(pb.begin(), 0xFF, pb.size());
+        U* x = reinterpret_cast<U*>(pa.end() - oa - bytes);
+        U* y = reinterpret_cast<U*>(pb.begin() + ob);
+        for (int32_t i = 0; i < n; ++i) {
+          setUnit(x, i, element<U>(i));
+          setUnit(y, i, element<U>(i));
+        }
+        for (int32_t p : {0, 1, 31, 32, 127, 128, 129, n / 2, n - 33, n - 32, n - 2, n - 1}) {
+          checkPair(x, y, n, n, true, "long", oa, ob);
+          setUnit(y, p, changed(unitAt(y, p), p));
+          checkPair(x, y, n, p, true, "long", oa, ob);
+          setUnit(y, p, element<U>(p));
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+// The result is the difference of the elements, never of bytes or words:
+// extreme values in the byte that differs and in the one that does not.
+TYPED_TEST(CompareV2, ResultIsTheElementDifference) {
+  using U = TypeParam;
+  constexpr U kMax = static_cast<U>(~U(0));
+  const std::pair<U, U> pairs[] = {{0, kMax}, {kMax, 0}, {1, 0}, {0, 1}, {U(0x00FF), U(0x0100)},
+                                   {U(0x0100), U(0x00FF)}, {U(0x7F), U(0x80)}};
+  for (int32_t n : {1, 15, 16, 31, 32, 33, 64, 100}) {
+    for (int32_t p : {0, n / 2, n - 1}) {
+      std::vector<U> a(static_cast<std::size_t>(n), U(0x41)), b = a;
+      for (auto [x, y] : pairs) {
+        a[static_cast<std::size_t>(p)] = x;
+        b[static_cast<std::size_t>(p)] = y;
+        int32_t r = 1234;
+        ASSERT_EQ(exportCompare<U>()(a.data(), b.data(), n, &r), nuqStatusOk);
+        EXPECT_EQ(r, int32_t{x} - int32_t{y}) << "n=" << n << " p=" << p;
+      }
+    }
+  }
+}
+
+}  // namespace
