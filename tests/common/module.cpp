@@ -49,12 +49,16 @@ void* openModule() {
 
 const char* moduleFile() { return NUQ_TEST_MODULE_FILE; }
 
-void* moduleSymbol(const char* name) {
+void* moduleSymbolOrNull(const char* name) {
 #if defined(_WIN32)
-  void* p = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(openModule()), name));
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(openModule()), name));
 #else
-  void* p = dlsym(openModule(), name);
+  return dlsym(openModule(), name);
 #endif
+}
+
+void* moduleSymbol(const char* name) {
+  void* p = moduleSymbolOrNull(name);
   if (!p) {
     std::fprintf(stderr, "the module under test has no export %s\n", name);
     std::exit(1);

@@ -16,6 +16,10 @@ const char* moduleFile();
 // the module or the export is missing.
 void* moduleSymbol(const char* name);
 
+// Address of an export of the module, or null when the module does not
+// define it (yet); still fails loudly when the module cannot be loaded.
+void* moduleSymbolOrNull(const char* name);
+
 template <class F>
 F resolve(const char* name) {
   return reinterpret_cast<F>(moduleSymbol(name));
