@@ -15,24 +15,14 @@ for t in "${nuq_targets[@]}"; do
     continue
   fi
   echo "== $t: test"
-  ctest --preset "$t" -j "$nuq_jobs" || failed_targets+=("$t")
+  ctest --preset "$t" -j "$nuq_jobs" --output-junit test-results/ctest.xml || failed_targets+=("$t")
 done
 
-# One summary over the GoogleTest reports of every target, plus the checks
-# that are not GoogleTest programs (export tables, module loads, tables).
-passed=0
-failed=0
-for f in build/*/test-results/*.xml; do
-  [ -f "$f" ] || continue
-  line=$(grep -m1 '<testsuites ' "$f")
-  tests=$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$line")
-  failures=$(sed -n 's/.* failures="\([0-9]*\)".*/\1/p' <<<"$line")
-  passed=$((passed + tests - failures))
-  failed=$((failed + failures))
+# One summary over every target: GoogleTest cases and the other checks.
+missing=0
+for t in "${failed_targets[@]}"; do
+  case $t in *"(build)") echo "failing: $t"; missing=$((missing + 1)) ;; esac
 done
-if [ ${#failed_targets[@]} -ne 0 ]; then
-  echo "failing: ${failed_targets[*]}"
-  failed=$((failed + ${#failed_targets[@]}))
-fi
-echo "tests: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+python3 scripts/summary.py
+status=$?
+[ "$missing" -eq 0 ] && [ "$status" -eq 0 ]

@@ -5,7 +5,8 @@ cmake_policy(VERSION 3.25)
 #   - win32 (objdump -p): every name at its ordinal and nothing else, and an
 #     import table holding only msvcrt.dll's memmove;
 #   - Linux (nm -D): exactly the export names defined, and nothing used from
-#     outside but memmove (objdump -p: the C runtime is the only library needed).
+#     outside but memmove (objdump -p: the C runtime is the only library needed);
+#   - both: no constructor, thread-local or writable data sections.
 #
 # cmake -DMODULE=<file> -DDEF=<exports/nuqch.def> -DKIND=<pe|elf>
 #       -DOBJDUMP=<objdump> -DNM=<nm> -P check_exports.cmake
@@ -111,6 +112,19 @@ else()
     fail("needs ${_needed}; expected libc.so.6 only")
   endif()
 endif()
+
+# No static constructors, no thread-local data, no writable state: the
+# module's only data is constant.
+execute_process(COMMAND ${OBJDUMP} -h ${MODULE} OUTPUT_VARIABLE _sections)
+string(REGEX MATCHALL "\n +[0-9]+ +[^ ]+ +[0-9a-f]+" _rows "${_sections}")
+foreach(_row IN LISTS _rows)
+  string(REGEX MATCH "([^ ]+) +([0-9a-f]+)$" _m "${_row}")
+  set(_section ${CMAKE_MATCH_1})
+  if(_section MATCHES "^\\.(init_array|fini_array|ctors|dtors|CRT|tls|data|bss)$"
+     AND NOT CMAKE_MATCH_2 MATCHES "^0+$")
+    fail("has a non-empty ${_section} section (constructors or writable state)")
+  endif()
+endforeach()
 
 if(_failures)
   message(FATAL_ERROR "${MODULE}:\n${_failures}")

@@ -1,0 +1,49 @@
+// Case-insensitive comparison kernel of the m1 variant.
+//
+// Assumptions: scalar code only; the caller has tested the pointers and a
+// length of 0 or more.
+//
+// Core algorithm: one pair of units per step, upwards from index 0: fold
+// the unit of each string to lower case (a range test for the Latin letters,
+// three dependent table reads for the table), subtract, and stop at the
+// first difference that is not 0. There is no word-wise path: folding works
+// on single units, and equal words say nothing about folded equality.
+#include "compare/compare_ignore_case.h"
+
+#include "case/case_props.h"
+
+namespace nuq::m1 {
+namespace {
+
+inline constexpr uint32_t kLatinCapitalFirst = 0x41;  // 'A'
+inline constexpr uint32_t kLatinCapitalLast = 0x5A;   // 'Z'
+inline constexpr uint32_t kLatinCaseOffset = 0x20;    // 'a' - 'A'
+
+// The folded unit, widened so that two of them subtract without wrapping.
+template <CaseFold F, class U>
+inline int32_t foldUnit(U unit) {
+  if constexpr (F == CaseFold::Latin) {
+    const uint32_t c = unit;
+    return static_cast<int32_t>(c >= kLatinCapitalFirst && c <= kLatinCapitalLast ? c + kLatinCaseOffset : c);
+  } else {
+    static_assert(sizeof(U) == 2, "the case table folds 16-bit units only");
+    return lowerUnit(unit);
+  }
+}
+
+}  // namespace
+
+template <class U, CaseFold F>
+int32_t compareIgnoreCase(const U* first, const U* second, int32_t len) {
+  for (int32_t i = 0; i < len; ++i) {
+    const int32_t diff = foldUnit<F>(first[i]) - foldUnit<F>(second[i]);
+    if (diff != 0) return diff;
+  }
+  return 0;
+}
+
+template int32_t compareIgnoreCase<uint8_t, CaseFold::Latin>(const uint8_t*, const uint8_t*, int32_t);
+template int32_t compareIgnoreCase<uint16_t, CaseFold::Latin>(const uint16_t*, const uint16_t*, int32_t);
+template int32_t compareIgnoreCase<uint16_t, CaseFold::Table>(const uint16_t*, const uint16_t*, int32_t);
+
+}  // namespace nuq::m1
