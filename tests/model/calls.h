@@ -51,12 +51,14 @@ class Chooser {
   virtual uint32_t bits() = 0;
 
   // 0 .. n-1 (0 when n is 0).
-  uint32_t below(uint32_t n) { return n ? bits() % n : 0; }
+  virtual uint32_t below(uint32_t n) { return n ? bits() % n : 0; }
   // lo .. hi inclusive.
   int32_t range(int32_t lo, int32_t hi) {
     return lo + static_cast<int32_t>(below(static_cast<uint32_t>(int64_t{hi} - lo + 1)));
   }
-  bool percent(uint32_t p) { return below(100) < p; }
+  // True in p cases of 100; false for a choice of 0, so that a used-up
+  // fuzz input decodes to plain, valid arguments.
+  bool percent(uint32_t p) { return below(100) >= 100 - p; }
 };
 
 // splitmix64: small, fast, and every seed gives a good stream.
@@ -85,8 +87,14 @@ class BytesChooser final : public Chooser {
     for (int k = 0; k < 4; ++k) v = (v << 8) | (pos_ < size_ ? data_[pos_++] : 0u);
     return v;
   }
-  // One byte per small choice keeps inputs short and mutations local.
-  uint32_t byte() { return pos_ < size_ ? data_[pos_++] : 0u; }
+  // As few bytes as the choice needs: short inputs, local mutations.
+  uint32_t below(uint32_t n) override {
+    if (n <= 1) return 0;
+    uint32_t v = 0;
+    const int bytes = n <= 0x100 ? 1 : n <= 0x10000 ? 2 : 4;
+    for (int k = 0; k < bytes; ++k) v = (v << 8) | (pos_ < size_ ? data_[pos_++] : 0u);
+    return v % n;
+  }
 
  private:
   const uint8_t* data_;
@@ -364,9 +372,21 @@ inline std::string compareRuns(const Call& c, void* lib) {
 
 // ---- Building a call -------------------------------------------------------
 
+// What a caller of build() may fix: the length of the strings (for sweeps
+// over sizes), and whether bad arguments may be chosen.
+struct BuildOptions {
+  int32_t length = -1;  // -1: random lengths
+  bool allowBad = true;
+};
+
 class Builder {
  public:
-  Builder(Chooser& ch, const Entry& e) : ch_(ch), w_(e.width) { call_.entry = &e; gap(); }
+  Builder(Chooser& ch, const Entry& e, const BuildOptions& o) : ch_(ch), w_(e.width), opts_(o) {
+    call_.entry = &e;
+    gap();
+  }
+
+  bool forcedLength() const { return opts_.length >= 0; }
 
   Chooser& ch() { return ch_; }
   int width() const { return w_; }
@@ -482,6 +502,7 @@ class Builder {
   // Mostly short; now and then around the copy engine's byte thresholds, or
   // about 100 KB.
   int32_t length(int32_t shortMax = 300) {
+    if (forcedLength()) return opts_.length;
     const uint32_t r = ch_.below(1000);
     if (r < 450) return ch_.range(0, 24);
     if (r < 700) return ch_.range(0, 80);
@@ -501,7 +522,10 @@ class Builder {
   }
 
   // The rate at which each argument is made bad.
-  bool bad() { return ch_.percent(4); }
+  bool bad() { return badChance(4); }
+  // A bad argument or entry in p cases of 100, unless the caller wants only
+  // valid calls.
+  bool badChance(uint32_t p) { return opts_.allowBad && ch_.percent(p); }
 
   // A pointer argument: the region, or (now and then) null.
   int64_t maybeNull(int64_t off) { return bad() ? kNull : off; }
@@ -510,6 +534,7 @@ class Builder {
  private:
   Chooser& ch_;
   int w_;
+  BuildOptions opts_;
   Call call_;
 };
 
@@ -715,7 +740,7 @@ inline std::vector<uint32_t> trimSet(Builder& b, const std::vector<uint32_t>& a,
 inline int32_t trimLength(Builder& b) {
   // The word scans and the block move care about 15..70 and the engine
   // thresholds; length() covers both.
-  return b.ch().percent(30) ? b.ch().range(14, 72) : b.length();
+  return !b.forcedLength() && b.ch().percent(30) ? b.ch().range(14, 72) : b.length();
 }
 
 inline void buildTrimCInPlace(Builder& b) {
@@ -800,8 +825,8 @@ inline void buildConcatSet(Builder& b, bool separator) {
     const int32_t n = ch.percent(20) ? 0 : (ch.percent(95) ? ch.range(0, 40) : b.length());
     const int64_t s = b.elems(n, "str" + std::to_string(i));
     b.fill(s, n, a);
-    ptrs.push_back(ch.percent(3) ? kNull : s);
-    lens.push_back(ch.percent(3) ? b.negative() : n);
+    ptrs.push_back(b.badChance(3) ? kNull : s);
+    lens.push_back(b.badChance(3) ? b.negative() : n);
     total += n;
   }
   const int64_t lensOff = b.region(4 * int64_t{count}, static_cast<int>(ch.below(4)) * 4, "lens");
@@ -811,7 +836,7 @@ inline void buildConcatSet(Builder& b, bool separator) {
   if (b.bad()) countArg = ch.percent(50) ? 0 : b.negative();
   // A count below the arrays' size is valid too: entries beyond it are never read.
   else if (ch.percent(10)) countArg = ch.range(1, count);
-  if (ch.percent(5)) b.nullPtrArray("strs");
+  if (b.badChance(5)) b.nullPtrArray("strs");
   else b.ptrArray(ptrs, "strs");
   b.ptr(b.maybeNull(lensOff), "lens");
   b.val(countArg, "count");
@@ -879,7 +904,7 @@ inline void removal(Builder& b, int32_t L, int32_t& p, int32_t& n) {
   Chooser& ch = b.ch();
   p = ch.range(0, L);
   n = ch.percent(15) ? L - p : ch.range(0, L - p);
-  if (ch.percent(8)) {
+  if (b.badChance(8)) {
     switch (ch.below(5)) {
       case 0: n = L - p + 1; break;
       case 1: p = INT_MAX; n = 1; break;
@@ -935,7 +960,7 @@ inline void buildReplace(Builder& b) {
 
 inline void buildSplit(Builder& b) {
   Chooser& ch = b.ch();
-  const int32_t n = ch.percent(70) ? ch.range(0, 40) : b.length();
+  const int32_t n = !b.forcedLength() && ch.percent(70) ? ch.range(0, 40) : b.length();
   auto a = b.alphabet();
   const uint32_t d = b.pick(a);
   if (a.empty() || ch.percent(50)) a.push_back(d);  // delimiters happen
@@ -958,8 +983,8 @@ inline void buildSplit(Builder& b) {
     const int32_t cap = ch.percent(70) ? piece + ch.range(0, 3) : ch.range(0, piece + 1);
     dsts.push_back(b.elems(cap, "dst" + std::to_string(i)));
     caps.push_back(cap);
-    if (ch.percent(3)) dsts.back() = kNull;
-    if (ch.percent(3)) caps.back() = b.negative();
+    if (b.badChance(3)) dsts.back() = kNull;
+    if (b.badChance(3)) caps.back() = b.negative();
   }
   const int64_t capsOff = b.region(4 * int64_t{count}, static_cast<int>(ch.below(4)) * 4, "dstLens");
   for (int32_t i = 0; i < count; ++i) b.setI32(capsOff + 4 * i, caps[i]);
@@ -971,7 +996,7 @@ inline void buildSplit(Builder& b) {
   b.ptr(b.maybeNull(src), "src");
   b.val(b.maybeNegative(n), "srcLen");
   b.val(static_cast<int64_t>(d | (ch.percent(10) ? ch.bits() << (8 * b.width()) : 0u)), "delimiter");
-  if (ch.percent(4)) b.nullPtrArray("dsts");
+  if (b.badChance(4)) b.nullPtrArray("dsts");
   else b.ptrArray(dsts, "dsts");
   b.ptr(b.maybeNull(capsOff), "dstLens");
   b.ptr(b.maybeNull(countOff), "count");
@@ -989,8 +1014,8 @@ inline void buildHash(Builder& b, bool outputInside) {
   b.ptr(b.maybeNull(out), "hash");
 }
 
-inline Call build(Chooser& ch, const Entry& e) {
-  Builder b(ch, e);
+inline Call build(Chooser& ch, const Entry& e, const BuildOptions& opts = {}) {
+  Builder b(ch, e, opts);
   switch (e.shape) {
     case Shape::FindC: buildFindC(b); break;
     case Shape::FindSub: buildFindSub(b); break;

@@ -1,0 +1,184 @@
+// Every export with each of its strings, outputs and arrays placed against an
+// inaccessible page: ending exactly where the page starts, or starting right
+// after one. An access one byte outside any range the call may touch
+// faults at once (the fault handler names the test). The sizes reach every
+// kernel path: element loops, the 16..70 element word scans and block
+// moves, and the copy engine's 8192, 16384 and 20480 byte thresholds.
+// Results are compared with the model, as in the differential test, and
+// bytes next to each range inside its pages must stay as they were.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/guarded.h"
+#include "common/module.h"
+#include "model/calls.h"
+#include "proof/proof_env.h"
+
+namespace {
+
+using nuqproof::Call;
+using nuqproof::Entry;
+
+// Bytes checked next to each range, inside its accessible pages.
+constexpr std::size_t kWindow = 64;
+// Every range shorter than this shares one reusable set of mappings.
+constexpr std::size_t kPoolBytes = 256 * 1024;
+constexpr unsigned char kFill = 0xA7;
+
+// The string lengths of the sweep, in elements: every length up to past the
+// word scans' and block moves' thresholds, and the byte thresholds of the
+// copy engine with their neighbours.
+std::vector<int32_t> sweepLengths(int width) {
+  std::vector<int32_t> v;
+  for (int32_t n = 0; n <= 72; ++n) v.push_back(n);
+  for (int32_t n : {95, 96, 97, 127, 128, 129, 255, 256, 300}) v.push_back(n);
+  for (int32_t bytes : {8190, 8192, 8194, 16382, 16384, 16386, 20478, 20480, 20488, 24583, 100002})
+    v.push_back(bytes / width);
+  return v;
+}
+
+// Where each region of a call goes: against the page behind (true) or right
+// after the page in front (false).
+std::vector<std::vector<bool>> placements(std::size_t regions, nuqproof::Chooser& ch) {
+  std::vector<std::vector<bool>> v;
+  v.push_back(std::vector<bool>(regions, true));
+  v.push_back(std::vector<bool>(regions, false));
+  std::vector<bool> alt(regions);
+  for (std::size_t i = 0; i < regions; ++i) alt[i] = i % 2 == 0;
+  v.push_back(alt);
+  std::vector<bool> r(regions);
+  for (std::size_t i = 0; i < regions; ++i) r[i] = ch.percent(50);
+  v.push_back(r);
+  return v;
+}
+
+class Placed {
+ public:
+  // Mappings for the regions of a call, reused across calls.
+  nuqtest::GuardedPages& pagesFor(std::size_t index, std::size_t bytes) {
+    if (bytes + kWindow > kPoolBytes) {
+      big_.push_back(std::make_unique<nuqtest::GuardedPages>(bytes + kWindow));
+      return *big_.back();
+    }
+    while (pool_.size() <= index) pool_.push_back(std::make_unique<nuqtest::GuardedPages>(kPoolBytes));
+    return *pool_[index];
+  }
+  void releaseBig() { big_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<nuqtest::GuardedPages>> pool_;
+  std::vector<std::unique_ptr<nuqtest::GuardedPages>> big_;
+};
+
+// Runs the call on the library with its regions placed; returns what
+// differs from the model's run.
+std::string runPlaced(const Call& c, void* lib, const std::vector<bool>& atEnd, Placed& placed) {
+  const nuqproof::Outcome want = nuqproof::run(c, nullptr);
+  const std::size_t nr = c.regions.size();
+  std::vector<unsigned char*> base(nr);
+  std::vector<unsigned char*> windowAt(nr);
+  for (std::size_t i = 0; i < nr; ++i) {
+    const auto& r = c.regions[i];
+    nuqtest::GuardedPages& pages = placed.pagesFor(i, static_cast<std::size_t>(r.bytes));
+    unsigned char* begin = reinterpret_cast<unsigned char*>(pages.begin());
+    unsigned char* end = reinterpret_cast<unsigned char*>(pages.end());
+    base[i] = atEnd[i] ? end - r.bytes : begin;
+    windowAt[i] = atEnd[i] ? base[i] - kWindow : base[i] + r.bytes;
+    std::memset(windowAt[i], kFill, kWindow);
+    std::memcpy(base[i], c.arena.data() + r.off, static_cast<std::size_t>(r.bytes));
+  }
+  // An arena offset as an address in the placed regions: the region holding
+  // it (an empty region holds only its own start).
+  auto address = [&](int64_t off) -> unsigned char* {
+    for (std::size_t i = 0; i < nr; ++i) {
+      const auto& r = c.regions[i];
+      if (off >= r.off && (off < r.off + r.bytes || (r.bytes == 0 && off == r.off)))
+        return base[i] + (off - r.off);
+    }
+    for (std::size_t i = 0; i < nr; ++i)  // one past a region's end
+      if (off == c.regions[i].off + c.regions[i].bytes) return base[i] + c.regions[i].bytes;
+    return nullptr;
+  };
+  std::vector<std::vector<void*>> arrays(c.ptrArrays.size());
+  for (std::size_t k = 0; k < c.ptrArrays.size(); ++k)
+    for (int64_t off : c.ptrArrays[k])
+      arrays[k].push_back(off == nuqproof::kNull ? nullptr : address(off));
+  nuqtest::Slot slots[6] = {};
+  for (std::size_t i = 0; i < c.args.size(); ++i) {
+    const auto& a = c.args[i];
+    if (a.kind == nuqproof::ArgKind::Int) slots[i].v = static_cast<intptr_t>(a.v);
+    else if (a.v == nuqproof::kNull) slots[i].v = 0;
+    else if (a.kind == nuqproof::ArgKind::Ptr) slots[i].v = reinterpret_cast<intptr_t>(address(a.v));
+    else slots[i].v = reinterpret_cast<intptr_t>(arrays[a.v].data());
+  }
+  const NuqStatus st = c.entry->invoke(lib, slots);
+  const bool fpuEmpty = nuqtest::x87StackEmpty();
+
+  std::string err;
+  if (st != want.status) err += "status " + std::to_string(st) + ", expected " + std::to_string(want.status) + "; ";
+  for (std::size_t i = 0; i < nr; ++i) {
+    const auto& r = c.regions[i];
+    if (std::memcmp(base[i], want.arena.data() + r.off, static_cast<std::size_t>(r.bytes)) != 0) {
+      for (int64_t k = 0; k < r.bytes; ++k)
+        if (base[i][k] != want.arena[r.off + k]) {
+          err += r.label + " differs first at byte " + std::to_string(k) + "; ";
+          break;
+        }
+    }
+    for (std::size_t k = 0; k < kWindow; ++k)
+      if (windowAt[i][k] != kFill) {
+        err += "written next to " + r.label + (atEnd[i] ? " (in front)" : " (behind)") + "; ";
+        break;
+      }
+  }
+  if (!fpuEmpty) err += "the x87 tag word is not empty after the call; ";
+  return err;
+}
+
+class PageEdge : public ::testing::TestWithParam<const Entry*> {};
+
+TEST_P(PageEdge, NothingOutsideTheRanges) {
+  const Entry& e = *GetParam();
+  void* lib = nuqtest::moduleSymbolOrNull(e.name);
+  if (!lib) GTEST_SKIP() << e.name << " is not defined by the module yet";
+  nuqtest::reportFaults();
+  const uint64_t stream = nuqproof::baseSeed() ^ nuqproof::hashName(e.name) ^ 0x9A6Eull;
+  Placed placed;
+  int failures = 0;
+  uint64_t k = 0;
+  for (int32_t n : sweepLengths(e.width)) {
+    nuqproof::RandomChooser ch(nuqproof::mix(stream, k++));
+    nuqproof::BuildOptions opts;
+    opts.length = n;
+    opts.allowBad = false;
+    const Call c = nuqproof::build(ch, e, opts);
+    for (const auto& where : placements(c.regions.size(), ch)) {
+      const std::string err = runPlaced(c, lib, where, placed);
+      placed.releaseBig();
+      if (err.empty()) continue;
+      std::string mask;
+      for (bool b : where) mask += b ? 'E' : 'S';
+      ADD_FAILURE() << err << "\n  call: " << c.describe() << "\n  placement (E: ends at a page, "
+                    << "S: starts after one, per region " << mask << ")";
+      if (++failures >= 5) return;
+    }
+  }
+}
+
+std::vector<const Entry*> allEntries() {
+  std::vector<const Entry*> v;
+  for (const Entry& e : nuqproof::entries()) v.push_back(&e);
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, PageEdge, ::testing::ValuesIn(allEntries()),
+                         [](const ::testing::TestParamInfo<const Entry*>& info) {
+                           return std::string(info.param->name);
+                         });
+
+}  // namespace
