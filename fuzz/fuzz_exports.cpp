@@ -24,6 +24,18 @@ void* linkedExport(const char* name) { return dlsym(RTLD_DEFAULT, name); }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (!NUQ_FUZZ_PARTIAL_EXPORTS) {
+    for (const nuqproof::Entry& e : nuqproof::entries()) {
+      if (!linkedExport(e.name)) {
+        std::fprintf(stderr, "the library does not define %s\n", e.name);
+        std::abort();
+      }
+    }
+  }
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const auto& table = nuqproof::entries();

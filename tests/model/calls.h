@@ -244,7 +244,8 @@ struct Call {
     for (std::size_t i = 0; i < args.size(); ++i) {
       const ArgSpec& a = args[i];
       if (i) s += ", ";
-      s += a.label + "=";
+      s += a.label;
+      s += '=';
       if (a.kind == ArgKind::Int) {
         std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(a.v));
       } else if (a.v == kNull) {
@@ -258,7 +259,10 @@ struct Call {
         for (std::size_t k = 0; k < arr.size(); ++k) {
           if (k) s += ",";
           if (arr[k] == kNull) s += "null";
-          else s += "@" + std::to_string(arr[k]);
+          else {
+            s += '@';
+            s += std::to_string(arr[k]);
+          }
         }
         buf[0] = '}';
         buf[1] = 0;
@@ -266,7 +270,11 @@ struct Call {
       s += buf;
     }
     s += ")";
-    if (!notes.empty()) s += " [" + notes + "]";
+    if (!notes.empty()) {
+      s += " [";
+      s += notes;
+      s += ']';
+    }
     return s;
   }
 

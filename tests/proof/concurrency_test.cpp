@@ -185,7 +185,10 @@ TEST(Concurrency, ManyThreadsAgreeWithModel) {
   const uint64_t seed = nuqproof::baseSeed() ^ 0xC0C0ull;
   const auto& table = nuqproof::entries();
   std::vector<void*> libs;
-  for (const auto& e : table) libs.push_back(nuqtest::moduleSymbolOrNull(e.name));
+  for (const auto& e : table) {
+    libs.push_back(nuqtest::moduleSymbolOrNull(e.name));
+    if (!libs.back() && !nuqproof::kPartialExports) ADD_FAILURE() << "the module does not export " << e.name;
+  }
   (void)shared();
   Failures failures;
   std::vector<std::thread> threads;

@@ -1,7 +1,7 @@
 // Seeded random calls of every export, library against model: statuses,
 // outputs, every byte around each destination, the pointer arrays, and the
-// x87 state after each call. Exports that the module does not define yet
-// are skipped with a message.
+// x87 state after each call. A module built with partial exports may lack
+// some exports: those are skipped; a complete module must have every one.
 //
 // A failure prints the seed, the call number and the call; rerun with
 //   NUQ_SEED=<seed> NUQ_CALL=<n> nuqch_tests_m1 --gtest_filter='*Differential*<export>*'
@@ -29,8 +29,7 @@ class Differential : public ::testing::TestWithParam<const Entry*> {};
 
 TEST_P(Differential, AgreesWithModel) {
   const Entry& e = *GetParam();
-  void* lib = nuqtest::moduleSymbolOrNull(e.name);
-  if (!lib) GTEST_SKIP() << e.name << " is not defined by the module yet";
+  NUQ_PROOF_EXPORT_OR_SKIP(lib, e.name);
   const uint64_t seed = nuqproof::baseSeed();
   const uint64_t stream = seed ^ nuqproof::hashName(e.name);
   const int64_t only = nuqproof::onlyCall();

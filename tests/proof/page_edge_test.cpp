@@ -144,8 +144,7 @@ class PageEdge : public ::testing::TestWithParam<const Entry*> {};
 
 TEST_P(PageEdge, NothingOutsideTheRanges) {
   const Entry& e = *GetParam();
-  void* lib = nuqtest::moduleSymbolOrNull(e.name);
-  if (!lib) GTEST_SKIP() << e.name << " is not defined by the module yet";
+  NUQ_PROOF_EXPORT_OR_SKIP(lib, e.name);
   nuqtest::reportFaults();
   const uint64_t stream = nuqproof::baseSeed() ^ nuqproof::hashName(e.name) ^ 0x9A6Eull;
   Placed placed;

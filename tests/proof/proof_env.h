@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/module.h"
+
 namespace nuqproof {
 
 constexpr uint64_t kDefaultSeed = 0x6E7571636820ull;
@@ -30,5 +32,22 @@ inline double scale() {
 }
 
 inline int64_t scaled(int64_t n) { return static_cast<int64_t>(static_cast<double>(n) * scale()); }
+
+// True in a build that links modules with only some of the exports.
+constexpr bool kPartialExports = NUQ_TEST_PARTIAL_EXPORTS;
+
+}  // namespace nuqproof
+
+// The export `name` of the module, in `lib`: a module built with partial
+// exports may lack it, and the test is then skipped; a complete module must
+// have it.
+#define NUQ_PROOF_EXPORT_OR_SKIP(lib, name)                                      \
+  void* lib = ::nuqtest::moduleSymbolOrNull(name);                               \
+  if (!lib) {                                                                    \
+    if (::nuqproof::kPartialExports) GTEST_SKIP() << name << " is not defined by the module yet"; \
+    FAIL() << "the module does not export " << name;                             \
+  }
+
+namespace nuqproof {
 
 }  // namespace nuqproof
