@@ -11,20 +11,16 @@
 #include "compare/compare_ignore_case.h"
 
 #include "case/case_props.h"
+#include "case/latin_letters.h"
 
 namespace nuq::m1 {
 namespace {
-
-inline constexpr uint32_t kLatinCapitalFirst = 0x41;  // 'A'
-inline constexpr uint32_t kLatinCapitalLast = 0x5A;   // 'Z'
-inline constexpr uint32_t kLatinCaseOffset = 0x20;    // 'a' - 'A'
 
 // The folded unit, widened so that two of them subtract without wrapping.
 template <CaseFold F, class U>
 inline int32_t foldUnit(U unit) {
   if constexpr (F == CaseFold::Latin) {
-    const uint32_t c = unit;
-    return static_cast<int32_t>(c >= kLatinCapitalFirst && c <= kLatinCapitalLast ? c + kLatinCaseOffset : c);
+    return latinToLower(unit);
   } else {
     static_assert(sizeof(U) == 2, "the case table folds 16-bit units only");
     return lowerUnit(unit);

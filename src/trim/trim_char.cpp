@@ -1,0 +1,66 @@
+// Single-character trim exports, in place and to a copy.
+//
+// Both find the kept part with the same two scans: the leading count k,
+// then, over the rest, the kept length m. The in-place trim writes m to the
+// caller's length and moves the kept part down itself; the copy writes m to
+// the destination length and hands the kept part to the copy engine. When
+// nothing is kept the length becomes 0 and no element is written.
+#include "trim/trim_char.h"
+
+#include "frame/copy_engine.h"
+
+namespace nuq {
+namespace {
+
+template <class U>
+NuqStatus trimCharInPlace(U* str, int32_t* len, uint32_t value) {
+  if (NuqStatus st = checkPointers(str, len)) return st;
+  const int32_t n = *len;
+  if (NuqStatus st = checkLengths(n)) return st;
+  const U c = unitOf<U>(value);
+  const int32_t k = kern::leadingCount(str, n, c);
+  if (k == n) {
+    *len = 0;
+    return nuqStatusOk;
+  }
+  const int32_t m = kern::keptLength(str + k, n - k, c);
+  *len = m;
+  kern::moveKept(str + k, str, m);
+  return nuqStatusOk;
+}
+
+template <class U>
+NuqStatus trimCharCopy(const U* src, int32_t srcLen, uint32_t value, U* dst, int32_t* dstLen) {
+  if (NuqStatus st = checkPointers(src, dst, dstLen)) return st;
+  if (NuqStatus st = checkLengths(srcLen)) return st;
+  const U c = unitOf<U>(value);
+  const int32_t k = kern::leadingCount(src, srcLen, c);
+  if (k == srcLen) {
+    *dstLen = 0;
+    return nuqStatusOk;
+  }
+  const int32_t m = kern::keptLength(src + k, srcLen - k, c);
+  *dstLen = m;
+  (void)copyElems(src + k, dst, m);
+  return nuqStatusOk;
+}
+
+}  // namespace
+}  // namespace nuq
+
+extern "C" {
+
+NuqStatus NUQ_CALL nuqsTrimC_8u_I(uint8_t* str, int32_t* len, uint32_t c) {
+  return nuq::trimCharInPlace(str, len, c);
+}
+NuqStatus NUQ_CALL nuqsTrimC_16u_I(uint16_t* str, int32_t* len, uint32_t c) {
+  return nuq::trimCharInPlace(str, len, c);
+}
+NuqStatus NUQ_CALL nuqsTrimC_8u(const uint8_t* src, int32_t srcLen, uint32_t c, uint8_t* dst, int32_t* dstLen) {
+  return nuq::trimCharCopy(src, srcLen, c, dst, dstLen);
+}
+NuqStatus NUQ_CALL nuqsTrimC_16u(const uint16_t* src, int32_t srcLen, uint32_t c, uint16_t* dst, int32_t* dstLen) {
+  return nuq::trimCharCopy(src, srcLen, c, dst, dstLen);
+}
+
+}  // extern "C"
