@@ -69,8 +69,16 @@ class Placed {
     return *pool_[index];
   }
   void releaseBig() { big_.clear(); }
+  // One page for each pointer array (a string set has at most a few dozen
+  // entries).
+  nuqtest::GuardedPages& arrayPagesFor(std::size_t index, std::size_t bytes) {
+    while (arrays_.size() <= index) arrays_.push_back(std::make_unique<nuqtest::GuardedPages>(bytes));
+    if (arrays_[index]->size() < bytes) arrays_[index] = std::make_unique<nuqtest::GuardedPages>(bytes);
+    return *arrays_[index];
+  }
 
  private:
+  std::vector<std::unique_ptr<nuqtest::GuardedPages>> arrays_;
   std::vector<std::unique_ptr<nuqtest::GuardedPages>> pool_;
   std::vector<std::unique_ptr<nuqtest::GuardedPages>> big_;
 };
@@ -104,17 +112,26 @@ std::string runPlaced(const Call& c, void* lib, const std::vector<bool>& atEnd, 
       if (off == c.regions[i].off + c.regions[i].bytes) return base[i] + c.regions[i].bytes;
     return nullptr;
   };
-  std::vector<std::vector<void*>> arrays(c.ptrArrays.size());
-  for (std::size_t k = 0; k < c.ptrArrays.size(); ++k)
+  // The pointer arrays of string sets go against a guard page too: behind
+  // them when the first region ends at one, in front of them otherwise.
+  std::vector<std::vector<void*>> entries(c.ptrArrays.size());
+  std::vector<void**> arrays(c.ptrArrays.size());
+  for (std::size_t k = 0; k < c.ptrArrays.size(); ++k) {
     for (int64_t off : c.ptrArrays[k])
-      arrays[k].push_back(off == nuqproof::kNull ? nullptr : address(off));
+      entries[k].push_back(off == nuqproof::kNull ? nullptr : address(off));
+    const std::size_t bytes = entries[k].size() * sizeof(void*);
+    nuqtest::GuardedPages& pages = placed.arrayPagesFor(k, bytes);
+    std::byte* at = nr && atEnd[0] ? pages.end() - bytes : pages.begin();
+    arrays[k] = reinterpret_cast<void**>(at);
+    if (bytes) std::memcpy(arrays[k], entries[k].data(), bytes);
+  }
   nuqtest::Slot slots[6] = {};
   for (std::size_t i = 0; i < c.args.size(); ++i) {
     const auto& a = c.args[i];
     if (a.kind == nuqproof::ArgKind::Int) slots[i].v = static_cast<intptr_t>(a.v);
     else if (a.v == nuqproof::kNull) slots[i].v = 0;
     else if (a.kind == nuqproof::ArgKind::Ptr) slots[i].v = reinterpret_cast<intptr_t>(address(a.v));
-    else slots[i].v = reinterpret_cast<intptr_t>(arrays[a.v].data());
+    else slots[i].v = reinterpret_cast<intptr_t>(arrays[a.v]);
   }
   const NuqStatus st = c.entry->invoke(lib, slots);
   const bool fpuEmpty = nuqtest::x87StackEmpty();
@@ -136,6 +153,10 @@ std::string runPlaced(const Call& c, void* lib, const std::vector<bool>& atEnd, 
         break;
       }
   }
+  for (std::size_t k = 0; k < arrays.size(); ++k)
+    if (!entries[k].empty() &&
+        std::memcmp(arrays[k], entries[k].data(), entries[k].size() * sizeof(void*)) != 0)
+      err += "a pointer array was written; ";
   if (!fpuEmpty) err += "the x87 tag word is not empty after the call; ";
   return err;
 }
