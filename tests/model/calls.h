@@ -381,10 +381,15 @@ inline std::string compareRuns(const Call& c, void* lib) {
 // ---- Building a call -------------------------------------------------------
 
 // What a caller of build() may fix: the length of the strings (for sweeps
-// over sizes), and whether bad arguments may be chosen.
+// over sizes), their alignments (for sweeps over those), and whether bad
+// arguments may be chosen.
 struct BuildOptions {
   int32_t length = -1;  // -1: random lengths
   bool allowBad = true;
+  // The address modulo 16 of the call's first string and of every later
+  // one (the destinations among them); -1: random.
+  int firstMod = -1;
+  int otherMod = -1;
 };
 
 class Builder {
@@ -423,7 +428,8 @@ class Builder {
   int stringMod() { return static_cast<int>(ch_.below(16)); }
 
   int64_t elems(int64_t count, const std::string& label) {
-    return region(count * w_, stringMod(), label);
+    const int fixed = strings_++ == 0 ? opts_.firstMod : opts_.otherMod;
+    return region(count * w_, fixed >= 0 ? fixed : stringMod(), label);
   }
 
   // A 32-bit output or length variable, 4-aligned.
@@ -543,6 +549,7 @@ class Builder {
   Chooser& ch_;
   int w_;
   BuildOptions opts_;
+  int strings_ = 0;  // string regions made so far
   Call call_;
 };
 

@@ -4,7 +4,7 @@
 // some exports: those are skipped; a complete module must have every one.
 //
 // A failure prints the seed, the call number and the call; rerun with
-//   NUQ_SEED=<seed> NUQ_CALL=<n> nuqch_tests_m1 --gtest_filter='*Differential*<export>*'
+//   NUQ_SEED=<seed> NUQ_CALL=<n> nuqch_tests_m1 --gtest_filter=<the test's full name>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,12 @@ using nuqproof::Entry;
 constexpr int64_t kCallsPerExport = 2500;
 constexpr int kMaxReportedFailures = 5;
 
+// The full name of the running test, for the replay line.
+std::string currentTest() {
+  const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(t->test_suite_name()) + "." + t->name();
+}
+
 class Differential : public ::testing::TestWithParam<const Entry*> {};
 
 TEST_P(Differential, AgreesWithModel) {
@@ -41,8 +47,34 @@ TEST_P(Differential, AgreesWithModel) {
     const std::string err = nuqproof::compareRuns(c, lib);
     if (err.empty()) continue;
     ADD_FAILURE() << err << "\n  call: " << c.describe() << "\n  replay: NUQ_SEED=0x" << std::hex
-                  << seed << std::dec << " NUQ_CALL=" << k << " --gtest_filter='*Differential*"
-                  << e.name << "*'";
+                  << seed << std::dec << " NUQ_CALL=" << k << " --gtest_filter=" << currentTest();
+    if (++failures >= kMaxReportedFailures) break;
+  }
+}
+
+// Every pair of alignments modulo 16: the first string (the source) at one,
+// every other string (destinations, second sources, sets) at the other, with
+// valid arguments and the usual random lengths and contents.
+class DifferentialAlignment : public ::testing::TestWithParam<const Entry*> {};
+
+TEST_P(DifferentialAlignment, EveryPairOfAlignments) {
+  const Entry& e = *GetParam();
+  NUQ_PROOF_EXPORT_OR_SKIP(lib, e.name);
+  const uint64_t seed = nuqproof::baseSeed();
+  const uint64_t stream = seed ^ nuqproof::hashName(e.name) ^ 0xA11Eull;
+  const int64_t only = nuqproof::onlyCall();
+  int failures = 0;
+  for (int64_t k = only >= 0 ? only : 0; k < (only >= 0 ? only + 1 : 256); ++k) {
+    nuqproof::RandomChooser ch(nuqproof::mix(stream, static_cast<uint64_t>(k)));
+    nuqproof::BuildOptions opts;
+    opts.allowBad = false;
+    opts.firstMod = static_cast<int>(k / 16);
+    opts.otherMod = static_cast<int>(k % 16);
+    const nuqproof::Call c = nuqproof::build(ch, e, opts);
+    const std::string err = nuqproof::compareRuns(c, lib);
+    if (err.empty()) continue;
+    ADD_FAILURE() << err << "\n  call: " << c.describe() << "\n  replay: NUQ_SEED=0x" << std::hex
+                  << seed << std::dec << " NUQ_CALL=" << k << " --gtest_filter=" << currentTest();
     if (++failures >= kMaxReportedFailures) break;
   }
 }
@@ -54,6 +86,11 @@ std::vector<const Entry*> allEntries() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, Differential, ::testing::ValuesIn(allEntries()),
+                         [](const ::testing::TestParamInfo<const Entry*>& info) {
+                           return std::string(info.param->name);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Exports, DifferentialAlignment, ::testing::ValuesIn(allEntries()),
                          [](const ::testing::TestParamInfo<const Entry*>& info) {
                            return std::string(info.param->name);
                          });
