@@ -15,11 +15,15 @@
 #include "common/arg_table.h"
 #include "common/guarded.h"
 #include "search/find_any.h"
+#include "search/search_elements.h"
 #include "search/search_oracles.h"
 
 namespace {
 
 using nuqtest::Arg;
+using nuqtest::distinctElements;
+using nuqtest::elem;
+using nuqtest::kFiller;
 using nuqtest::oracle::findAnyFirst;
 using nuqtest::oracle::findAnyLast;
 
@@ -46,22 +50,6 @@ TYPED_TEST_SUITE(FindAny, Widths);
 
 // Longest set of the placement tests: two unrolled passes and a tail.
 constexpr int32_t kMaxSet = 12;
-
-// Element values: for 16-bit strings the high byte is set too.
-template <class U>
-constexpr U elem(uint32_t c) {
-  return static_cast<U>(sizeof(U) == 1 ? c : c | 0x2300u);
-}
-template <class U>
-constexpr U kFiller = elem<U>('.');
-
-// Set of k distinct entries, none equal to kFiller.
-template <class U>
-std::vector<U> distinctSet(int32_t k) {
-  std::vector<U> set(static_cast<std::size_t>(k));
-  for (int32_t j = 0; j < k; ++j) set[j] = elem<U>('A' + j);
-  return set;
-}
 
 // Both exports and both kernels on one call.
 template <class U>
@@ -132,7 +120,7 @@ TYPED_TEST(FindAny, OnlyTheLastEntryPresent) {
   using U = TypeParam;
   for (int32_t k = 0; k <= kMaxSet; ++k) {
     for (bool repeated : {false, true}) {
-      std::vector<U> set = distinctSet<U>(k);
+      std::vector<U> set = distinctElements<U>(k);
       if (repeated)
         for (int32_t j = 1; j < k - 1; ++j) set[j] = set[0];
       set.push_back(kFiller<U>);  // behind the set: the filler would match everywhere
@@ -212,7 +200,7 @@ TYPED_TEST(FindAny, NothingReadOutsideSourceOrSet) {
   using U = TypeParam;
   nuqtest::GuardedPages srcPages(4096), setPages(4096);
   for (int32_t k = 0; k <= kMaxSet; ++k) {
-    const std::vector<U> entries = distinctSet<U>(k);
+    const std::vector<U> entries = distinctElements<U>(k);
     for (bool setAtEnd : {true, false}) {
       U* set = setAtEnd ? setPages.endingAtGuard<U>(static_cast<std::size_t>(k)) : setPages.startingAfterGuard<U>();
       std::copy(entries.begin(), entries.end(), set);
@@ -275,7 +263,7 @@ TYPED_TEST(FindAny, AgreesWithPlainLoopOnRandomStrings) {
 TYPED_TEST(FindAny, MembershipAtEveryEntry) {
   using U = TypeParam;
   for (int32_t k = 0; k <= kMaxSet; ++k) {
-    std::vector<U> set = distinctSet<U>(k);
+    std::vector<U> set = distinctElements<U>(k);
     set.push_back(kFiller<U>);  // behind the set
     EXPECT_FALSE(nuq::kern::isMember(kFiller<U>, set.data(), k)) << "setLen=" << k;
     for (int32_t j = 0; j < k; ++j)

@@ -14,11 +14,15 @@
 #include "common/arg_table.h"
 #include "common/guarded.h"
 #include "search/find_substring.h"
+#include "search/search_elements.h"
 #include "search/search_oracles.h"
 
 namespace {
 
 using nuqtest::Arg;
+using nuqtest::distinctElements;
+using nuqtest::elem;
+using nuqtest::kFiller;
 using nuqtest::oracle::findSubstringFirst;
 using nuqtest::oracle::findSubstringLast;
 
@@ -46,23 +50,6 @@ TYPED_TEST_SUITE(FindSubstring, Widths);
 // Longest pattern of the placement tests: the 8-bit first word, one 8-byte
 // step and a tail of one byte.
 constexpr int32_t kMaxPattern = 13;
-
-// Element values: for 16-bit strings the high byte is set too, so that a
-// search that compared low bytes only would be caught.
-template <class U>
-constexpr U elem(uint32_t c) {
-  return static_cast<U>(sizeof(U) == 1 ? c : c | 0x2300u);
-}
-template <class U>
-constexpr U kFiller = elem<U>('.');
-
-// Pattern of m distinct elements, none equal to kFiller.
-template <class U>
-std::vector<U> distinctPattern(int32_t m) {
-  std::vector<U> p(static_cast<std::size_t>(m));
-  for (int32_t k = 0; k < m; ++k) p[k] = elem<U>('A' + k);
-  return p;
-}
 
 std::string describe(const std::string& what, int32_t n, int32_t m) {
   return what + " n=" + std::to_string(n) + " m=" + std::to_string(m);
@@ -137,7 +124,7 @@ TYPED_TEST(FindSubstring, DocumentedCases) {
 TYPED_TEST(FindSubstring, AtTheStartAtTheEndAndNowhere) {
   using U = TypeParam;
   for (int32_t m = 1; m <= kMaxPattern; ++m) {
-    const std::vector<U> p = distinctPattern<U>(m);
+    const std::vector<U> p = distinctElements<U>(m);
     for (int32_t n = m; n <= m + 20; ++n) {
       const std::size_t size = static_cast<std::size_t>(n);
       auto source = [&] { return std::vector<U>(size + static_cast<std::size_t>(m), kFiller<U>); };
@@ -173,7 +160,7 @@ TYPED_TEST(FindSubstring, NearMissesAndOneMatch) {
   constexpr int32_t kMisses = 12;
   nuqtest::GuardedPages pages(4096);
   for (int32_t m = 2; m <= kMaxPattern; ++m) {
-    const std::vector<U> p = distinctPattern<U>(m);
+    const std::vector<U> p = distinctElements<U>(m);
     for (int32_t j = 1; j < m; ++j) {
       std::vector<U> misses;
       for (int32_t r = 0; r < kMisses; ++r) {
@@ -246,7 +233,7 @@ TYPED_TEST(FindSubstring, NothingReadOutsideSourceOrPattern) {
   for (int32_t m = 1; m <= kMaxPattern; ++m) {
     std::vector<U> fillerThenZ(static_cast<std::size_t>(m), kFiller<U>);
     fillerThenZ.back() = elem<U>('Z');
-    for (const std::vector<U>& shape : {distinctPattern<U>(m), fillerThenZ}) {
+    for (const std::vector<U>& shape : {distinctElements<U>(m), fillerThenZ}) {
       for (bool patAtEnd : {true, false}) {
         U* p = patAtEnd ? patPages.endingAtGuard<U>(static_cast<std::size_t>(m)) : patPages.startingAfterGuard<U>();
         std::copy(shape.begin(), shape.end(), p);

@@ -1,0 +1,91 @@
+// Split exports: cut a string at every delimiter and copy the pieces, in
+// order, into the caller's destinations.
+//
+// The capacities in the length array are replaced by the lengths written,
+// and the count of destinations by the number of pieces written. Each
+// destination's pointer and capacity are tested only when a piece is due
+// for it; an error there keeps the pieces already written and leaves the
+// count alone. Two warnings qualify a finished split:
+//   nuqStatusSplitIncomplete: every destination used, source left over;
+//   nuqStatusSplitTruncated:  a piece was cut to its capacity (and nothing
+//                             is left over, else the first warning wins).
+// The 8-bit split finds its delimiters through the export nuqsFindC_8u,
+// the 16-bit one through findChar_16u.
+#include "frame/copy_engine.h"
+#include "search/find_char.h"
+
+namespace nuq {
+namespace {
+
+// Index of the first delimiter among the n elements at s, or n when none.
+template <class U>
+int32_t pieceLength(const U* s, int32_t n, uint32_t delimiter) {
+  int32_t pos;
+  if constexpr (sizeof(U) == 1)
+    (void)nuqsFindC_8u(s, n, delimiter, &pos);
+  else
+    (void)findChar_16u(s, n, delimiter, &pos);
+  return pos < 0 ? n : pos;
+}
+
+template <class U>
+NuqStatus splitChar(const U* src, int32_t srcLen, uint32_t delimiter, U* const* dsts, int32_t* dstLens,
+                    int32_t* count) {
+  if (NuqStatus st = checkPointers(src, dsts, dstLens, count)) return st;
+  if (NuqStatus st = checkLengths(srcLen)) return st;
+  const int32_t destinations = *count;
+  if (NuqStatus st = checkCount(destinations)) return st;
+
+  NuqStatus result = nuqStatusOk;
+  int32_t at = 0;              // read position in the source
+  int32_t remaining = srcLen;  // elements from there on
+  int32_t i = 0;               // destination index, and pieces written
+  while (remaining > 0) {
+    if (i == destinations) {
+      // Every destination holds a piece and source is left over.
+      result = nuqStatusSplitIncomplete;
+      break;
+    }
+    U* dst = dsts[i];
+    if (dst == nullptr) return nuqStatusNullPointer;
+    const int32_t capacity = dstLens[i];
+    if (capacity < 0) return nuqStatusBadLength;
+
+    const int32_t piece = pieceLength(src + at, remaining, delimiter);
+    int32_t copied = piece;
+    if (capacity >= piece) {
+      dstLens[i] = piece;
+    } else {
+      // The capacity stays in the length entry as the number written.
+      result = nuqStatusSplitTruncated;
+      copied = capacity;
+    }
+    (void)copyElems(src + at, dst, copied);
+
+    ++i;
+    if (piece == remaining) break;  // the piece ran to the end of the source
+    // The piece and the delimiter behind it are consumed, also when the
+    // piece was cut: the rest of a cut piece is dropped. A delimiter in
+    // the last position leaves 0, so it starts no further piece.
+    at += piece + 1;
+    remaining -= piece + 1;
+  }
+  *count = i;
+  return result;
+}
+
+}  // namespace
+}  // namespace nuq
+
+extern "C" {
+
+NuqStatus NUQ_CALL nuqsSplitC_8u_D2L(const uint8_t* src, int32_t srcLen, uint32_t delimiter, uint8_t* const* dsts,
+                                     int32_t* dstLens, int32_t* count) {
+  return nuq::splitChar(src, srcLen, delimiter, dsts, dstLens, count);
+}
+NuqStatus NUQ_CALL nuqsSplitC_16u_D2L(const uint16_t* src, int32_t srcLen, uint32_t delimiter,
+                                      uint16_t* const* dsts, int32_t* dstLens, int32_t* count) {
+  return nuq::splitChar(src, srcLen, delimiter, dsts, dstLens, count);
+}
+
+}  // extern "C"
