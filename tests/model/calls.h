@@ -989,8 +989,13 @@ inline void buildSplit(Builder& b) {
       start = i + 1;
     }
   }
-  const int32_t count = ch.percent(80) ? ch.range(1, static_cast<int32_t>(pieces.size()) + 2)
-                                       : ch.range(1, 8);
+  // Destinations for every piece and a few more, or too few; at most
+  // kMaxDestinations, so that a long source of many pieces stays a call of
+  // a few dozen regions (the page-edge sweep maps each one on its own).
+  constexpr int32_t kMaxDestinations = 48;
+  const int32_t count =
+      ch.percent(80) ? ch.range(1, std::min(static_cast<int32_t>(pieces.size()) + 2, kMaxDestinations))
+                     : ch.range(1, 8);
   std::vector<int64_t> dsts;
   std::vector<int32_t> caps;
   for (int32_t i = 0; i < count; ++i) {
