@@ -29,6 +29,7 @@ constexpr std::size_t kWindow = 64;
 // Every range shorter than this shares one reusable set of mappings.
 constexpr std::size_t kPoolBytes = 256 * 1024;
 constexpr unsigned char kFill = 0xA7;
+constexpr std::size_t kMaxSlack = 15;
 
 // The string lengths of the sweep, in elements: every length up to past the
 // word scans' and block moves' thresholds, and the byte thresholds of the
@@ -42,27 +43,47 @@ std::vector<int32_t> sweepLengths(int width) {
   return v;
 }
 
-// Where each region of a call goes: against the page behind (true) or right
-// after the page in front (false).
-std::vector<std::vector<bool>> placements(std::size_t regions, nuqproof::Chooser& ch) {
-  std::vector<std::vector<bool>> v;
-  v.push_back(std::vector<bool>(regions, true));
-  v.push_back(std::vector<bool>(regions, false));
-  std::vector<bool> alt(regions);
-  for (std::size_t i = 0; i < regions; ++i) alt[i] = i % 2 == 0;
+// Where a region goes: against the page behind (atEnd) or after the page in
+// front, exactly there (slack 0) or `slack` bytes away from it, so that the
+// kernels' heads and tails meet the page at other alignments too; the
+// bytes between range and page must stay as they were.
+struct Place {
+  bool atEnd;
+  int slack;
+};
+
+std::vector<std::vector<Place>> placements(std::size_t regions, nuqproof::Chooser& ch) {
+  std::vector<std::vector<Place>> v;
+  v.push_back(std::vector<Place>(regions, {true, 0}));
+  v.push_back(std::vector<Place>(regions, {false, 0}));
+  std::vector<Place> alt(regions), r(regions), slack(regions);
+  for (std::size_t i = 0; i < regions; ++i) {
+    alt[i] = {i % 2 == 0, 0};
+    r[i] = {ch.percent(50), 0};
+    slack[i] = {ch.percent(50), ch.range(1, 15)};
+  }
   v.push_back(alt);
-  std::vector<bool> r(regions);
-  for (std::size_t i = 0; i < regions; ++i) r[i] = ch.percent(50);
   v.push_back(r);
+  v.push_back(slack);
   return v;
+}
+
+std::string describe(const std::vector<Place>& where) {
+  std::string s;
+  for (const Place& p : where) {
+    if (!s.empty()) s += ' ';
+    s += p.atEnd ? 'E' : 'S';
+    if (p.slack) s += std::to_string(p.slack);
+  }
+  return s;
 }
 
 class Placed {
  public:
   // Mappings for the regions of a call, reused across calls.
   nuqtest::GuardedPages& pagesFor(std::size_t index, std::size_t bytes) {
-    if (bytes + kWindow > kPoolBytes) {
-      big_.push_back(std::make_unique<nuqtest::GuardedPages>(bytes + kWindow));
+    if (bytes + kWindow + kMaxSlack > kPoolBytes) {
+      big_.push_back(std::make_unique<nuqtest::GuardedPages>(bytes + kWindow + kMaxSlack));
       return *big_.back();
     }
     while (pool_.size() <= index) pool_.push_back(std::make_unique<nuqtest::GuardedPages>(kPoolBytes));
@@ -85,20 +106,26 @@ class Placed {
 
 // Runs the call on the library with its regions placed; returns what
 // differs from the model's run.
-std::string runPlaced(const Call& c, void* lib, const std::vector<bool>& atEnd, Placed& placed) {
+std::string runPlaced(const Call& c, void* lib, const std::vector<Place>& where, Placed& placed) {
   const nuqproof::Outcome want = nuqproof::run(c, nullptr);
   const std::size_t nr = c.regions.size();
   std::vector<unsigned char*> base(nr);
-  std::vector<unsigned char*> windowAt(nr);
+  // The filled bytes around each range: [before, base) and [behind, fillEnd).
+  std::vector<unsigned char*> before(nr), behind(nr), fillEnd(nr);
   for (std::size_t i = 0; i < nr; ++i) {
     const auto& r = c.regions[i];
-    nuqtest::GuardedPages& pages = placed.pagesFor(i, static_cast<std::size_t>(r.bytes));
+    const auto bytes = static_cast<std::size_t>(r.bytes);
+    nuqtest::GuardedPages& pages = placed.pagesFor(i, bytes);
     unsigned char* begin = reinterpret_cast<unsigned char*>(pages.begin());
     unsigned char* end = reinterpret_cast<unsigned char*>(pages.end());
-    base[i] = atEnd[i] ? end - r.bytes : begin;
-    windowAt[i] = atEnd[i] ? base[i] - kWindow : base[i] + r.bytes;
-    std::memset(windowAt[i], kFill, kWindow);
-    std::memcpy(base[i], c.arena.data() + r.off, static_cast<std::size_t>(r.bytes));
+    const std::size_t slack = static_cast<std::size_t>(where[i].slack);
+    base[i] = where[i].atEnd ? end - slack - bytes : begin + slack;
+    before[i] = where[i].atEnd ? base[i] - kWindow : begin;
+    behind[i] = base[i] + bytes;
+    fillEnd[i] = where[i].atEnd ? end : behind[i] + kWindow;
+    std::memset(before[i], kFill, static_cast<std::size_t>(base[i] - before[i]));
+    std::memset(behind[i], kFill, static_cast<std::size_t>(fillEnd[i] - behind[i]));
+    std::memcpy(base[i], c.arena.data() + r.off, bytes);
   }
   // An arena offset as an address in the placed regions: the region holding
   // it (an empty region holds only its own start).
@@ -121,7 +148,7 @@ std::string runPlaced(const Call& c, void* lib, const std::vector<bool>& atEnd, 
       entries[k].push_back(off == nuqproof::kNull ? nullptr : address(off));
     const std::size_t bytes = entries[k].size() * sizeof(void*);
     nuqtest::GuardedPages& pages = placed.arrayPagesFor(k, bytes);
-    std::byte* at = nr && atEnd[0] ? pages.end() - bytes : pages.begin();
+    std::byte* at = nr && where[0].atEnd ? pages.end() - bytes : pages.begin();
     arrays[k] = reinterpret_cast<void**>(at);
     if (bytes) std::memcpy(arrays[k], entries[k].data(), bytes);
   }
@@ -147,9 +174,14 @@ std::string runPlaced(const Call& c, void* lib, const std::vector<bool>& atEnd, 
           break;
         }
     }
-    for (std::size_t k = 0; k < kWindow; ++k)
-      if (windowAt[i][k] != kFill) {
-        err += "written next to " + r.label + (atEnd[i] ? " (in front)" : " (behind)") + "; ";
+    for (unsigned char* p = before[i]; p < base[i]; ++p)
+      if (*p != kFill) {
+        err += "written in front of " + r.label + "; ";
+        break;
+      }
+    for (unsigned char* p = behind[i]; p < fillEnd[i]; ++p)
+      if (*p != kFill) {
+        err += "written behind " + r.label + "; ";
         break;
       }
   }
@@ -181,10 +213,8 @@ TEST_P(PageEdge, NothingOutsideTheRanges) {
       const std::string err = runPlaced(c, lib, where, placed);
       placed.releaseBig();
       if (err.empty()) continue;
-      std::string mask;
-      for (bool b : where) mask += b ? 'E' : 'S';
-      ADD_FAILURE() << err << "\n  call: " << c.describe() << "\n  placement (E: ends at a page, "
-                    << "S: starts after one, per region " << mask << ")";
+      ADD_FAILURE() << err << "\n  call: " << c.describe() << "\n  placement per region (E: ends at "
+                    << "a page, S: starts after one, then the bytes between): " << describe(where);
       if (++failures >= 5) return;
     }
   }
