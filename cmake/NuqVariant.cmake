@@ -1,10 +1,15 @@
 # nuq_add_variant(<code>) builds the module nuqch<code> (nuqch<code>.dll on
 # win32, nuqch<code>.so on Linux) for one processor class.
 #
-# A module is the frames (every .cpp under src/ that is not a variant's
-# kernel file) plus that variant's kernels: the files whose names end in
-# _<code>.cpp. A later variant adds its own kernel files; this file list is
-# the only switch. The same objects also form the static library
+# A module is the frames (every .cpp under src/ that is not a kernel file)
+# plus one kernel file per kernel stem. Kernel files end in _<code>.cpp and
+# declare their kernels in namespace nuq::NUQ_VARIANT. For each stem x the
+# module of variant <code> takes x_<code>.cpp when it exists and x_m1.cpp
+# otherwise: the m1 kernels are the base that every other variant compiles
+# for its own processor class until it has a kernel file of its own. A
+# kernel file of a variant defines every kernel that its family header
+# declares, so that a family never mixes files of two variants. This file
+# list is the only switch. The same objects also form the static library
 # nuq_core_<code>, through which the tests reach internal kernels.
 
 set(NUQ_LIBRARY_FLAGS
@@ -54,14 +59,24 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # non-temporal stores, prefetch and the store fence.
   set(NUQ_m1_FLAGS -mmmx -msse)
 endif()
+# The v2 class: everything of m1, plus 256-bit integer SIMD, the bit
+# manipulation instructions (tzcnt, pdep/pext) and popcnt.
+set(NUQ_v2_FLAGS ${NUQ_m1_FLAGS} -mavx2 -mbmi -mbmi2 -mpopcnt)
+
+# The variant whose kernel files every other variant falls back on.
+set(NUQ_BASE_VARIANT m1)
 
 function(nuq_add_variant code)
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp)
   set(_srcs "")
   foreach(_f IN LISTS _all)
     get_filename_component(_stem ${_f} NAME_WE)
-    if(_stem MATCHES "_([a-z][0-9])$")
-      if(CMAKE_MATCH_1 STREQUAL code)
+    if(_stem MATCHES "^(.*)_([a-z][0-9])$")
+      # A kernel file: the variant's own, or the base one where the variant
+      # has none of this stem.
+      get_filename_component(_dir ${_f} DIRECTORY)
+      if(CMAKE_MATCH_2 STREQUAL code OR
+         (CMAKE_MATCH_2 STREQUAL NUQ_BASE_VARIANT AND NOT EXISTS ${_dir}/${CMAKE_MATCH_1}_${code}.cpp))
         list(APPEND _srcs ${_f})
       endif()
     elseif(NOT _stem STREQUAL "dll_main")

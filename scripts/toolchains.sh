@@ -5,7 +5,8 @@
 
 nuq_packages=(cmake make g++ g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686
               wine wine32:i386 googletest libgtest-dev libgtest-dev:i386
-              libicu-dev libicu-dev:i386 unicode-data clang libclang-rt-14-dev)
+              libicu-dev libicu-dev:i386 unicode-data
+              libbenchmark-dev libbenchmark-dev:i386 clang libclang-rt-14-dev)
 
 nuq_missing_tools() {
   local missing=()
@@ -17,6 +18,8 @@ nuq_missing_tools() {
   [ -f /usr/lib/x86_64-linux-gnu/libgtest.a ] || missing+=(libgtest-dev)
   [ -d /usr/lib/i386-linux-gnu ] && [ -e /usr/lib/i386-linux-gnu/libicuuc.so ] || missing+=(libicu-dev:i386)
   [ -f /usr/share/unicode/UnicodeData.txt ] || missing+=(unicode-data)
+  [ -d /usr/lib/x86_64-linux-gnu/cmake/benchmark ] || missing+=(libbenchmark-dev)
+  [ -d /usr/lib/i386-linux-gnu/cmake/benchmark ] || missing+=(libbenchmark-dev:i386)
   if ! echo 'int main(){return 0;}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null; then
     missing+=(g++-multilib)
   fi

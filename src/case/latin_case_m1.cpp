@@ -21,7 +21,7 @@
 
 #include "case/latin_letters.h"
 
-namespace nuq::m1 {
+namespace nuq::NUQ_VARIANT {
 namespace {
 
 template <LatinCase C, class U>
@@ -73,4 +73,4 @@ template void mapLatinCopy<LatinCase::Lower, uint16_t>(const uint16_t*, uint16_t
 
 #pragma GCC pop_options
 
-}  // namespace nuq::m1
+}  // namespace nuq::NUQ_VARIANT

@@ -12,7 +12,7 @@
 // compiler cannot move it either, since the two pointers may alias.
 #include "case/unicode_case.h"
 
-namespace nuq::m1 {
+namespace nuq::NUQ_VARIANT {
 
 template <UnicodeCase C>
 void mapUnicodeCase(const uint16_t* src, uint16_t* dst, int32_t len) {
@@ -28,4 +28,4 @@ void mapUnicodeCase(const uint16_t* src, uint16_t* dst, int32_t len) {
 template void mapUnicodeCase<UnicodeCase::Lower>(const uint16_t*, uint16_t*, int32_t);
 template void mapUnicodeCase<UnicodeCase::Upper>(const uint16_t*, uint16_t*, int32_t);
 
-}  // namespace nuq::m1
+}  // namespace nuq::NUQ_VARIANT

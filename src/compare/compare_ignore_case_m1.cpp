@@ -13,7 +13,7 @@
 #include "case/case_props.h"
 #include "case/latin_letters.h"
 
-namespace nuq::m1 {
+namespace nuq::NUQ_VARIANT {
 namespace {
 
 // The folded unit, widened so that two of them subtract without wrapping.
@@ -42,4 +42,4 @@ template int32_t compareIgnoreCase<uint8_t, CaseFold::Latin>(const uint8_t*, con
 template int32_t compareIgnoreCase<uint16_t, CaseFold::Latin>(const uint16_t*, const uint16_t*, int32_t);
 template int32_t compareIgnoreCase<uint16_t, CaseFold::Table>(const uint16_t*, const uint16_t*, int32_t);
 
-}  // namespace nuq::m1
+}  // namespace nuq::NUQ_VARIANT

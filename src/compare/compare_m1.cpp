@@ -21,7 +21,7 @@
 
 #include "frame/words.h"
 
-namespace nuq::m1 {
+namespace nuq::NUQ_VARIANT {
 namespace {
 
 // Unrolling of every loop: units per pass, and how many must remain for one.
@@ -83,4 +83,4 @@ int32_t lowestDifference(const U* a, const U* b, int32_t len) {
 template int32_t lowestDifference<uint8_t>(const uint8_t*, const uint8_t*, int32_t);
 template int32_t lowestDifference<uint16_t>(const uint16_t*, const uint16_t*, int32_t);
 
-}  // namespace nuq::m1
+}  // namespace nuq::NUQ_VARIANT

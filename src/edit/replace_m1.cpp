@@ -29,7 +29,7 @@
 #include <mmintrin.h>
 #include <xmmintrin.h>
 
-namespace nuq::m1 {
+namespace nuq::NUQ_VARIANT {
 namespace {
 
 // 8-byte views of memory of any type; the unaligned one for the loads.
@@ -142,4 +142,4 @@ void replaceChar(const U* src, U* dst, int32_t len, U oldValue, U newValue) {
 template void replaceChar<uint8_t>(const uint8_t*, uint8_t*, int32_t, uint8_t, uint8_t);
 template void replaceChar<uint16_t>(const uint16_t*, uint16_t*, int32_t, uint16_t, uint16_t);
 
-}  // namespace nuq::m1
+}  // namespace nuq::NUQ_VARIANT

@@ -36,7 +36,7 @@
 #include <mmintrin.h>
 #include <xmmintrin.h>
 
-namespace nuq::m1 {
+namespace nuq::NUQ_VARIANT {
 namespace {
 
 using Byte = std::uint8_t;
@@ -287,4 +287,4 @@ void copyBytes(const void* src, void* dst, std::size_t bytes) {
         (void)copyBytesPaged(src, dst, bytes);
 }
 
-}  // namespace nuq::m1
+}  // namespace nuq::NUQ_VARIANT

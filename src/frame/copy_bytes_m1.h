@@ -1,4 +1,6 @@
-// Byte kernels of the forward copy for the m1 processor class.
+// Byte kernels of the forward copy for the m1 processor class, declared in
+// the namespace of the variant being built (every variant without byte copy
+// kernels of its own compiles the m1 ones).
 //
 // Every copy kernel takes a source, a destination and a byte count and
 // returns the destination. Contract shared by all three copy kernels:
@@ -14,7 +16,9 @@
 
 #include <cstddef>
 
-namespace nuq::m1 {
+#include "nuq_variant.h"
+
+namespace nuq::NUQ_VARIANT {
 
 // Below this many bytes the copy keeps the destination in the cache.
 inline constexpr std::size_t kStreamedFromBytes = 8192;
@@ -45,4 +49,4 @@ void prefetchPage(const void* src, std::size_t bytes);
 // The forward copy of this variant: picks the kernel by byte count.
 void copyBytes(const void* src, void* dst, std::size_t bytes);
 
-}  // namespace nuq::m1
+}  // namespace nuq::NUQ_VARIANT

@@ -17,7 +17,7 @@
 #include "frame/words.h"
 #include "hash/hashes.h"
 
-namespace nuq::m1 {
+namespace nuq::NUQ_VARIANT {
 namespace {
 
 inline constexpr int32_t kShiftXorPass = 9;
@@ -94,4 +94,4 @@ template void hashTimes31<uint16_t>(const uint16_t*, int32_t, uint32_t*);
 template uint32_t hashTimes33Xor<uint8_t>(const uint8_t*, int32_t);
 template uint32_t hashTimes33Xor<uint16_t>(const uint16_t*, int32_t);
 
-}  // namespace nuq::m1
+}  // namespace nuq::NUQ_VARIANT

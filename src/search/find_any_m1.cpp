@@ -12,7 +12,7 @@
 // up front. Nothing outside the source or the set is read.
 #include "search/find_any.h"
 
-namespace nuq::m1 {
+namespace nuq::NUQ_VARIANT {
 namespace {
 
 // Set entries compared per pass, and how many must remain for one.
@@ -54,4 +54,4 @@ template int32_t findAnyForward<uint16_t>(const uint16_t*, int32_t, const uint16
 template int32_t findAnyBackward<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
 template int32_t findAnyBackward<uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
 
-}  // namespace nuq::m1
+}  // namespace nuq::NUQ_VARIANT

@@ -11,7 +11,7 @@
 // read at most once, in index order, and nothing outside the string is read.
 #include "search/find_char.h"
 
-namespace nuq::m1 {
+namespace nuq::NUQ_VARIANT {
 namespace {
 
 // Forward unrolling: elements per pass, and how many must remain for one.
@@ -54,4 +54,4 @@ template int32_t findCharForward<uint16_t>(const uint16_t*, int32_t, uint16_t);
 template int32_t findCharBackward<uint8_t>(const uint8_t*, int32_t, uint8_t);
 template int32_t findCharBackward<uint16_t>(const uint16_t*, int32_t, uint16_t);
 
-}  // namespace nuq::m1
+}  // namespace nuq::NUQ_VARIANT

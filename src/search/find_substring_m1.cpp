@@ -24,7 +24,7 @@
 #include "frame/words.h"
 #include "search/find_substring.h"
 
-namespace nuq::m1 {
+namespace nuq::NUQ_VARIANT {
 namespace {
 
 static_assert(std::endian::native == std::endian::little,
@@ -160,4 +160,4 @@ template int32_t findSubstringForward<uint16_t>(const uint16_t*, int32_t, const 
 template int32_t findSubstringBackward<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
 template int32_t findSubstringBackward<uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
 
-}  // namespace nuq::m1
+}  // namespace nuq::NUQ_VARIANT

@@ -14,7 +14,7 @@
 
 #include "search/find_any.h"
 
-namespace nuq::m1 {
+namespace nuq::NUQ_VARIANT {
 
 template <class U>
 int32_t firstNonMember(const U* src, int32_t n, const U* set, int32_t setLen) {
@@ -35,4 +35,4 @@ template int32_t firstNonMember<uint16_t>(const uint16_t*, int32_t, const uint16
 template int32_t lastNonMember<uint8_t>(const uint8_t*, int32_t, int32_t, const uint8_t*, int32_t);
 template int32_t lastNonMember<uint16_t>(const uint16_t*, int32_t, int32_t, const uint16_t*, int32_t);
 
-}  // namespace nuq::m1
+}  // namespace nuq::NUQ_VARIANT

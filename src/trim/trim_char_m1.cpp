@@ -34,7 +34,7 @@
 
 #include "frame/words.h"
 
-namespace nuq::m1 {
+namespace nuq::NUQ_VARIANT {
 namespace {
 
 // Every scan loop takes this many units per pass while enough remain.
@@ -234,4 +234,4 @@ template int32_t keptLength<uint16_t>(const uint16_t*, int32_t, uint16_t);
 template void moveKept<uint8_t>(const uint8_t*, uint8_t*, int32_t);
 template void moveKept<uint16_t>(const uint16_t*, uint16_t*, int32_t);
 
-}  // namespace nuq::m1
+}  // namespace nuq::NUQ_VARIANT

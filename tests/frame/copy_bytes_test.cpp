@@ -1,4 +1,4 @@
-// Tests of the m1 byte copy kernels: exact copies at every small size and
+// Tests of the m1 byte copy kernels, as built into the module under test: exact copies at every small size and
 // alignment, around the kernel switch points and the paged read-ahead
 // minimum, large copies at awkward block offsets, a destination equal to
 // the source, no reads outside the source, and a clear MMX state after
@@ -21,8 +21,9 @@
 #include <unistd.h>
 #endif
 
-namespace nuq::m1 {
 namespace {
+
+using namespace nuq::kern;
 
 using Kernel = void* (*)(const void*, void*, std::size_t);
 
@@ -319,8 +320,7 @@ TEST(PrefetchPageTest, LeavesTheRangeUnchanged) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(M1, CopyKernelTest, ::testing::ValuesIn(kKernels),
+INSTANTIATE_TEST_SUITE_P(Kernels, CopyKernelTest, ::testing::ValuesIn(kKernels),
                          [](const ::testing::TestParamInfo<NamedKernel>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace nuq::m1

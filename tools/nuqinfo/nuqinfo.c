@@ -1,15 +1,18 @@
 /*
  * nuqinfo: loads a nuqch module through the platform's own loader, prints
- * its version record and counts the exports it resolves by name (and, on
- * Windows, by ordinal).
+ * its version record, tells whether this processor can run the module's
+ * processor class, and counts the exports it resolves by name (and, on
+ * Windows, by ordinal). Only the version query is called.
  *
  *   nuqinfo <module file>
  *
- * Exits with 0 when the version query answers and every export resolves.
+ * Exits with 0 when the version query answers and every export resolves,
+ * whether or not this processor can run the module.
  */
 #include <stdio.h>
 #include <string.h>
 
+#include "cpu_class.h"
 #include "nuqch.h"
 #include "nuq_export_names.h"
 
@@ -54,6 +57,14 @@ int main(int argc, char** argv) {
          (int)v->buildHigh, (int)v->buildLow, v->versionText, v->buildDateText);
   printf("  cpu code    %.4s\n", v->cpuCode);
   printf("  module name %s\n", v->moduleName);
+  {
+    char missing[128];
+    switch (nuqProcessorRuns(v->cpuCode, missing, sizeof missing)) {
+      case 1: printf("  this cpu    runs it\n"); break;
+      case 0: printf("  this cpu    cannot run it (lacks %s)\n", missing); break;
+      default: printf("  this cpu    unknown processor class\n"); break;
+    }
+  }
 
   int count = (int)(sizeof kExports / sizeof kExports[0]);
   int byName = 0;

@@ -1,0 +1,242 @@
+#include "harness.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "nuq_export_names.h"
+
+namespace nuqbench {
+namespace {
+
+// ---- The module -------------------------------------------------------------
+
+std::string programDir() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string s(path, n > 0 ? static_cast<std::size_t>(n) : 0);
+  return s.substr(0, s.find_last_of('/') + 1);
+}
+
+std::string modulePath() { return programDir() + NUQ_BENCH_MODULE_FILE; }
+
+void* openModule() {
+  static void* handle = [] {
+    std::string path = modulePath();
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr) {
+      std::fprintf(stderr, "cannot load the module to measure: %s\n", path.c_str());
+      std::exit(1);
+    }
+    return h;
+  }();
+  return handle;
+}
+
+// ---- Data -------------------------------------------------------------------
+
+// Seeded, so that every run measures the same text.
+class Random {
+ public:
+  explicit Random(uint64_t seed) : s_(seed) {}
+  uint32_t next() {  // splitmix64
+    uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<uint32_t>((z ^ (z >> 31)) >> 32);
+  }
+  uint32_t below(uint32_t n) { return next() % n; }
+
+ private:
+  uint64_t s_;
+};
+
+constexpr uint64_t kTextSeed = 20031013;
+
+// Frequent English words, and some of this library's trade; none holds a
+// q, an x or a z, so that patterns built from those letters never occur.
+const char16_t* const kEnglish[] = {
+    u"the",    u"of",     u"and",    u"to",      u"in",     u"is",     u"that",   u"it",
+    u"was",    u"for",    u"on",     u"are",     u"as",     u"with",   u"his",    u"they",
+    u"at",     u"be",     u"this",   u"have",    u"from",   u"or",     u"one",    u"had",
+    u"by",     u"word",   u"but",    u"not",     u"what",   u"all",    u"were",   u"we",
+    u"when",   u"your",   u"can",    u"said",    u"there",  u"use",    u"an",     u"each",
+    u"which",  u"she",    u"do",     u"how",     u"their",  u"if",     u"will",   u"up",
+    u"other",  u"about",  u"out",    u"many",    u"then",   u"them",   u"these",  u"so",
+    u"some",   u"her",    u"would",  u"make",    u"like",   u"him",    u"into",   u"time",
+    u"has",    u"look",   u"two",    u"more",    u"write",  u"go",     u"see",    u"number",
+    u"no",     u"way",    u"could",  u"people",  u"my",     u"than",   u"first",  u"water",
+    u"been",   u"called", u"who",    u"its",     u"now",    u"find",   u"long",   u"down",
+    u"day",    u"did",    u"get",    u"come",    u"made",   u"may",    u"part",   u"string",
+    u"search", u"table",  u"memory", u"buffer",  u"value",  u"length", u"result", u"library"};
+
+// Greek without final sigma and accents, Russian in plain letters: each of
+// their letters maps one-to-one in both directions everywhere.
+const char16_t* const kGreek[] = {u"και", u"του", u"την",  u"για",  u"με",    u"στο",
+                                  u"απο", u"που", u"ενα",  u"οι",   u"των",   u"στην",
+                                  u"μια", u"ειναι", u"λογο", u"πινακα", u"μνημη", u"τιμη"};
+const char16_t* const kRussian[] = {u"и",   u"в",    u"не",     u"на",     u"что",   u"он",
+                                    u"как", u"это",  u"по",     u"но",     u"они",   u"же",
+                                    u"вы",  u"за",   u"так",    u"от",     u"её",    u"строка",
+                                    u"память", u"поиск", u"буфер", u"длина", u"таблица"};
+
+char16_t capital(char16_t c) {
+  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x03B1 && c <= 0x03C9 && c != 0x03C2) return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x0430 && c <= 0x044F) return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x0450 && c <= 0x045F) return static_cast<char16_t>(c - 0x50);
+  return c;
+}
+
+constexpr uint32_t kSentenceMinWords = 5;
+constexpr uint32_t kSentenceMaxWords = 16;
+constexpr uint32_t kCommaOneIn = 8;
+constexpr uint32_t kCapitalOneIn = 12;
+
+// Sentences of words from the lists until n units are made.
+template <class U>
+std::vector<U> makeText(std::size_t n, bool mixedScripts) {
+  Random rng(kTextSeed + (mixedScripts ? 1 : 0));
+  std::vector<U> text;
+  text.reserve(n + 64);
+  auto pick = [&]() -> const char16_t* {
+    if (mixedScripts) {
+      uint32_t r = rng.below(10);
+      if (r < 2) return kGreek[rng.below(std::size(kGreek))];
+      if (r < 4) return kRussian[rng.below(std::size(kRussian))];
+    }
+    return kEnglish[rng.below(std::size(kEnglish))];
+  };
+  while (text.size() < n) {
+    uint32_t words = kSentenceMinWords + rng.below(kSentenceMaxWords - kSentenceMinWords + 1);
+    for (uint32_t w = 0; w < words; ++w) {
+      const char16_t* word = pick();
+      bool cap = w == 0 || rng.below(kCapitalOneIn) == 0;
+      for (const char16_t* c = word; *c != 0; ++c)
+        text.push_back(static_cast<U>(cap && c == word ? capital(*c) : *c));
+      if (w + 1 == words) {
+        text.push_back('.');
+      } else if (rng.below(kCommaOneIn) == 0) {
+        text.push_back(',');
+      }
+      text.push_back(' ');
+    }
+  }
+  text.resize(n);
+  return text;
+}
+
+// Set by the first contender that answers wrongly (benchmarks run one at a
+// time, in the main thread).
+bool anyWrongResult = false;
+
+}  // namespace
+
+void rejectResult(benchmark::State& state) {
+  anyWrongResult = true;
+  state.SkipWithError("wrong result");
+}
+
+void* exportAddress(const char* name) { return dlsym(openModule(), name); }
+
+template <class U>
+std::span<const U> englishText(std::size_t n) {
+  static const std::vector<U> text = makeText<U>(elems<U>(kMaxBytes), false);
+  if (n > text.size()) std::abort();
+  return {text.data(), n};
+}
+template std::span<const uint8_t> englishText<uint8_t>(std::size_t);
+template std::span<const uint16_t> englishText<uint16_t>(std::size_t);
+
+std::span<const uint16_t> mixedScriptText(std::size_t n) {
+  static const std::vector<uint16_t> text = makeText<uint16_t>(elems<uint16_t>(kMaxBytes), true);
+  if (n > text.size()) std::abort();
+  return {text.data(), n};
+}
+
+namespace {
+
+struct Entry {
+  std::string family, exportName, caseName, contender;
+  Body body;
+};
+
+// Filled before main by the family files, in the order of their objects.
+std::vector<Entry>& entries() {
+  static std::vector<Entry> all;
+  return all;
+}
+
+}  // namespace
+
+void add(const std::string& family, const std::string& exportName, const std::string& caseName,
+         const std::string& contender, Body body) {
+  entries().push_back({family, exportName, caseName, contender, std::move(body)});
+}
+
+// Registers every contender, grouped by family (in name order) and within
+// it by export and case (in the order the family file names them), so that
+// the contenders of one case run and are reported side by side, the library
+// first.
+void registerAll() {
+  std::vector<Entry>& all = entries();
+  std::map<std::string, std::size_t> firstSeen;
+  for (const Entry& e : all) firstSeen.emplace(e.family + "/" + e.exportName + "/" + e.caseName, firstSeen.size());
+  auto group = [&](const Entry& e) { return firstSeen.at(e.family + "/" + e.exportName + "/" + e.caseName); };
+  std::stable_sort(all.begin(), all.end(), [&](const Entry& a, const Entry& b) {
+    const bool aPeer = a.contender != "nuqch", bPeer = b.contender != "nuqch";
+    const std::size_t ga = group(a), gb = group(b);
+    return std::tie(a.family, ga, aPeer) < std::tie(b.family, gb, bPeer);
+  });
+  for (const Entry& e : all) {
+    std::string name = e.family + "/" + e.exportName + "/" + e.caseName + "/" + e.contender;
+    Body body = e.body;
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [body](benchmark::State& state) { body(state, state.range(0)); })
+        ->RangeMultiplier(kSizeFactor)
+        ->Range(kMinBytes, kMaxBytes);
+  }
+}
+
+}  // namespace nuqbench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  // Which exports the module has: the ones it lacks are skipped as "not
+  // built", and the report says so.
+  std::string missing;
+  int present = 0;
+#define NUQ_BENCH_PROBE(name, ordinal)                    \
+  if (::nuqbench::exportAddress(#name) != nullptr) {      \
+    ++present;                                            \
+  } else {                                                \
+    missing += missing.empty() ? #name : " " #name;       \
+  }
+  NUQ_FOR_EACH_EXPORT(NUQ_BENCH_PROBE)
+#undef NUQ_BENCH_PROBE
+  benchmark::AddCustomContext("nuqch_module", NUQ_BENCH_MODULE_FILE);
+  benchmark::AddCustomContext("nuqch_exports", std::to_string(present) + " of " +
+                                                   std::to_string(NUQ_EXPORT_COUNT));
+  benchmark::AddCustomContext("nuqch_missing", missing.empty() ? "none" : missing);
+  if (!missing.empty())
+    std::fprintf(stderr, "%s: %d of %d exports; not built: %s\n", NUQ_BENCH_MODULE_FILE, present,
+                 NUQ_EXPORT_COUNT, missing.c_str());
+
+  nuqbench::registerAll();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (nuqbench::anyWrongResult) {
+    std::fprintf(stderr, "some contenders answered wrongly (see \"wrong result\" above)\n");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,134 @@
+// The v2 single-element search kernels against the plain loop: every length
+// from 0 to 300 at every start address modulo 32 (odd ones too for 16-bit
+// strings), the value at every index, alone and with a second occurrence
+// behind it; each string placed against an inaccessible page in front and
+// behind. Bytes between a string and its page hold the value itself, so a
+// kernel that read past its bounds and used what it read would report it.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "common/guarded.h"
+#include "common/module.h"
+#include "common/oracles.h"
+#include "search/find_char.h"
+
+namespace {
+
+using nuqtest::oracle::findFirst;
+using nuqtest::oracle::findLast;
+
+constexpr int32_t kMaxLength = 300;
+constexpr std::size_t kAlignments = 32;  // one 256-bit block
+
+template <class U>
+constexpr U kValue = static_cast<U>(sizeof(U) == 1 ? 0xA5 : 0xA5A5);
+
+// Elements that are never the value; the 16-bit ones share one byte with it,
+// so a byte-wise compare would see a match.
+template <class U>
+U filler(int32_t i) {
+  if constexpr (sizeof(U) == 1) {
+    const U u = static_cast<U>(i * 7 + 1);
+    return u == kValue<U> ? U(0) : u;
+  } else {
+    const U table[4] = {0x00A5, 0xA500, 0xA5A4, static_cast<U>(i + 1)};
+    return table[i % 4];
+  }
+}
+
+template <class U>
+using FindFn = NuqStatus(NUQ_CALL*)(const U*, int32_t, uint32_t, int32_t*);
+
+template <class U>
+FindFn<U> exportFirst() {
+  if constexpr (sizeof(U) == 1) return NUQ(nuqsFindC_8u);
+  else return NUQ(nuqsFindC_16u);
+}
+template <class U>
+FindFn<U> exportLast() {
+  if constexpr (sizeof(U) == 1) return NUQ(nuqsFindRevC_8u);
+  else return NUQ(nuqsFindRevC_16u);
+}
+
+// Unaligned element access: a 16-bit string may start at an odd address.
+template <class U>
+void put(std::byte* s, int32_t i, U u) {
+  std::memcpy(s + static_cast<std::size_t>(i) * sizeof(U), &u, sizeof(U));
+}
+
+template <class U>
+void expectAgrees(const std::byte* bytes, int32_t n, const char* where, std::size_t offset, int32_t a,
+                  int32_t b) {
+  const U* s = reinterpret_cast<const U*>(bytes);
+  // The plain loop runs on an aligned copy: compiled code may assume that a
+  // 16-bit pointer is even.
+  U copy[kMaxLength];
+  std::memcpy(copy, bytes, static_cast<std::size_t>(n) * sizeof(U));
+  const int32_t first = findFirst(copy, n, kValue<U>);
+  const int32_t last = findLast(copy, n, kValue<U>);
+  const auto context = [&] {
+    return ::testing::Message() << where << " offset=" << offset << " n=" << n << " a=" << a << " b=" << b;
+  };
+  ASSERT_EQ(nuq::v2::findCharForward(s, n, kValue<U>), first) << context();
+  ASSERT_EQ(nuq::v2::findCharBackward(s, n, kValue<U>), last) << context();
+  int32_t pos = 1234;
+  ASSERT_EQ(exportFirst<U>()(s, n, kValue<U>, &pos), nuqStatusOk);
+  ASSERT_EQ(pos, first) << context();
+  pos = 1234;
+  ASSERT_EQ(exportLast<U>()(s, n, kValue<U>, &pos), nuqStatusOk);
+  ASSERT_EQ(pos, last) << context();
+}
+
+// The string of n elements at `offset` bytes behind the front page and the
+// one ending `offset` bytes before the back page; the gaps hold the value.
+template <class U>
+void sweep(int32_t n, std::size_t offset) {
+  static nuqtest::GuardedPages pages(4096);
+  const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
+  struct Placement {
+    const char* where;
+    std::byte* s;
+  } placements[] = {
+      {"after the front page", pages.begin() + offset},
+      {"before the back page", pages.end() - offset - bytes},
+  };
+  for (const Placement& p : placements) {
+    std::memset(pages.begin(), kValue<uint8_t>, pages.size());
+    for (int32_t i = 0; i < n; ++i) put<U>(p.s, i, filler<U>(i));
+    expectAgrees<U>(p.s, n, p.where, offset, -1, -1);
+    // One occurrence at a, then a second one at b behind it: the forward
+    // search must keep to a, the backward one move to b.
+    for (int32_t a = 0; a < n; ++a) {
+      put<U>(p.s, a, kValue<U>);
+      expectAgrees<U>(p.s, n, p.where, offset, a, -1);
+      for (int32_t d : {1, 17, 33}) {
+        const int32_t b = a + d;
+        if (b >= n) break;
+        put<U>(p.s, b, kValue<U>);
+        expectAgrees<U>(p.s, n, p.where, offset, a, b);
+        put<U>(p.s, b, filler<U>(b));
+      }
+      put<U>(p.s, a, filler<U>(a));
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+template <class U>
+class FindCharV2 : public ::testing::Test {};
+using Widths = ::testing::Types<uint8_t, uint16_t>;
+TYPED_TEST_SUITE(FindCharV2, Widths);
+
+TYPED_TEST(FindCharV2, AgreesWithPlainLoopAtEveryLengthAlignmentAndIndex) {
+  for (int32_t n = 0; n <= kMaxLength; ++n) {
+    for (std::size_t offset = 0; offset < kAlignments; ++offset) {
+      sweep<TypeParam>(n, offset);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+}  // namespace
