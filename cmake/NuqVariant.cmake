@@ -40,7 +40,14 @@ if(NUQ_SANITIZE)
   if(WIN32)
     message(FATAL_ERROR "NUQ_SANITIZE is for the Linux targets")
   endif()
-  set(_nuq_san -fsanitize=${NUQ_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+  # Line tables are enough for the reports' stack traces, and compile much
+  # faster than full debug information.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(_nuq_debug -gline-tables-only)
+  else()
+    set(_nuq_debug -g1)
+  endif()
+  set(_nuq_san -fsanitize=${NUQ_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer ${_nuq_debug})
   if(NUQ_SANITIZE MATCHES "undefined")
     # 16-bit strings may start at any byte address (the interface accepts
     # odd ones, and x86 reads them as they are); the alignment check would
