@@ -1,0 +1,292 @@
+// The v2 substring search kernels against the plain loop. Random sources
+// and patterns over small alphabets (for 16-bit strings letters that differ
+// in the high byte only), so that the first-and-last-element filter passes
+// often and the full compare decides; the pattern planted at every
+// candidate, and across either end of the source; candidates whose first
+// and last elements match and one element in between does not; at every
+// source address modulo 32 (odd ones too for 16-bit strings), with source
+// and pattern against inaccessible pages. Bytes between the source and its
+// pages hold copies of the pattern, so a kernel that tried a candidate
+// reaching outside the source and used what it read would report it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/guarded.h"
+#include "common/module.h"
+#include "search/find_substring.h"
+#include "search/search_elements.h"
+#include "search/search_oracles.h"
+
+namespace {
+
+using nuqtest::elem;
+using nuqtest::oracle::findSubstringFirst;
+using nuqtest::oracle::findSubstringLast;
+
+constexpr std::size_t kAlignments = 32;  // one 256-bit block
+constexpr std::size_t kPageBytes = 4096;
+
+// Pattern lengths: every one up to 40, then a few around and beyond the
+// compare's 32-byte step (16 and 32 elements for 16-bit strings).
+const int32_t kPatternLengths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                   16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
+                                   31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 63, 64, 65, 100, 257};
+
+template <class U>
+using FindFn = NuqStatus(NUQ_CALL*)(const U*, int32_t, const U*, int32_t, int32_t*);
+
+template <class U>
+FindFn<U> exportFirst() {
+  if constexpr (sizeof(U) == 1) return NUQ(nuqsFind_8u);
+  else return NUQ(nuqsFind_16u);
+}
+template <class U>
+FindFn<U> exportLast() {
+  if constexpr (sizeof(U) == 1) return NUQ(nuqsFindRev_8u);
+  else return NUQ(nuqsFindRev_16u);
+}
+
+// Four letters; for 16-bit strings two pairs that differ in the high byte
+// only, so that a byte-wise filter or compare would see false matches.
+template <class U>
+std::vector<U> alphabet(std::size_t size) {
+  std::vector<U> a;
+  if constexpr (sizeof(U) == 1)
+    a = {'a', 'b', 'c', 'd'};
+  else
+    a = {0x2361, 0x2461, 0x2362, 0x2462};
+  a.resize(size);
+  return a;
+}
+
+// The element that differs from u; for 16-bit strings in the high byte only.
+template <class U>
+U other(U u) {
+  return static_cast<U>(sizeof(U) == 1 ? u ^ 0x01 : u ^ 0x0700);
+}
+
+uint32_t testSeed() {
+  constexpr uint32_t kDefaultSeed = 20031013;
+  const char* env = std::getenv("NUQ_TEST_SEED");
+  return env ? static_cast<uint32_t>(std::strtoul(env, nullptr, 0)) : kDefaultSeed;
+}
+
+// Unaligned element access: a 16-bit string may start at an odd address.
+template <class U>
+void put(std::byte* s, int32_t i, U u) {
+  std::memcpy(s + static_cast<std::ptrdiff_t>(i) * static_cast<std::ptrdiff_t>(sizeof(U)), &u, sizeof(U));
+}
+
+template <class U>
+std::vector<U> elementsOf(const std::byte* s, int32_t n) {
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  std::vector<U> v(count + 1);  // + 1 keeps data() valid for n = 0
+  std::memcpy(v.data(), s, count * sizeof(U));
+  return v;
+}
+
+// Both kernels and both exports against the plain loop, which runs on
+// aligned copies: compiled code may assume that a 16-bit pointer is even.
+template <class U>
+void expectAgrees(const std::byte* srcBytes, int32_t n, const std::byte* patBytes, int32_t m,
+                  const std::string& what) {
+  const std::vector<U> s = elementsOf<U>(srcBytes, n);
+  const std::vector<U> p = elementsOf<U>(patBytes, m);
+  const int32_t first = findSubstringFirst(s.data(), n, p.data(), m);
+  const int32_t last = findSubstringLast(s.data(), n, p.data(), m);
+  const U* src = reinterpret_cast<const U*>(srcBytes);
+  const U* pat = reinterpret_cast<const U*>(patBytes);
+  const auto context = [&] { return ::testing::Message() << what << " n=" << n << " m=" << m; };
+  ASSERT_EQ(nuq::v2::findSubstringForward(src, n, pat, m), first) << "forward kernel, " << context();
+  ASSERT_EQ(nuq::v2::findSubstringBackward(src, n, pat, m), last) << "backward kernel, " << context();
+  int32_t pos = 1234;
+  ASSERT_EQ(exportFirst<U>()(src, n, pat, m, &pos), nuqStatusOk);
+  ASSERT_EQ(pos, first) << "forward export, " << context();
+  pos = 1234;
+  ASSERT_EQ(exportLast<U>()(src, n, pat, m, &pos), nuqStatusOk);
+  ASSERT_EQ(pos, last) << "backward export, " << context();
+}
+
+// Source and pattern buffers between inaccessible pages. The source lies
+// `offset` bytes behind the front page or ends `offset` bytes before the
+// back page; the pattern ends at the back page, starts at the front page,
+// or (for odd addresses) starts one byte behind the front page.
+template <class U>
+struct Layout {
+  nuqtest::GuardedPages srcPages{2 * kPageBytes};
+  nuqtest::GuardedPages patPages{kPageBytes};
+
+  std::byte* source(bool atFront, std::size_t offset, int32_t n) const {
+    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
+    return atFront ? srcPages.begin() + offset : srcPages.end() - offset - bytes;
+  }
+  std::byte* pattern(std::size_t variant, int32_t m) const {
+    const std::size_t bytes = static_cast<std::size_t>(m) * sizeof(U);
+    switch (variant % 3) {
+      case 0: return patPages.end() - bytes;
+      case 1: return patPages.begin();
+      default: return patPages.begin() + 1;
+    }
+  }
+  static const char* patternWhere(std::size_t variant) {
+    const char* names[] = {"pattern at the back page", "pattern at the front page", "pattern at front + 1"};
+    return names[variant % 3];
+  }
+  // The bytes around a source of n elements at s, as far as a candidate
+  // tried outside it could reach: copies of the pattern, back to back.
+  void fillAround(std::byte* s, int32_t n, const std::byte* pat, int32_t m) const {
+    const std::ptrdiff_t reach = static_cast<std::ptrdiff_t>(m + kBlockElems) * static_cast<std::ptrdiff_t>(sizeof(U));
+    std::byte* from = std::max(srcPages.begin(), s - reach);
+    std::byte* to = std::min(srcPages.end(), s + static_cast<std::ptrdiff_t>(n) * static_cast<std::ptrdiff_t>(sizeof(U)) + reach);
+    const std::size_t bytes = static_cast<std::size_t>(m) * sizeof(U);
+    for (std::byte* b = from; b < to; ++b) *b = pat[static_cast<std::size_t>(b - from) % bytes];
+  }
+  static constexpr int32_t kBlockElems = 32 / sizeof(U);
+};
+
+// The pattern planted at every candidate of a random source in turn, and
+// once across each end (its first element in front of the source, its last
+// behind it), at every source alignment modulo 32.
+template <class U>
+void plantEverywhere(Layout<U>& layout, std::mt19937& rng, int32_t m) {
+  constexpr int32_t E = 32 / sizeof(U);
+  // Source lengths: no candidate, fewer than one block of candidates, one
+  // block, one more, and several blocks with a partial one at the end.
+  const int32_t lengths[] = {m - 1, m, m + E - 2, m + E - 1, m + E, m + 2 * E + 3, m + 5 * E - 7};
+  for (std::size_t offset = 0; offset < kAlignments; ++offset) {
+    // Two letters at even offsets, four at odd ones.
+    const std::size_t letters = offset % 2 == 0 ? 2 : 4;
+    const std::vector<U> a = alphabet<U>(letters);
+    auto pick = [&] { return a[rng() % a.size()]; };
+    std::byte* pat = layout.pattern(offset, m);
+    for (int32_t j = 0; j < m; ++j) put<U>(pat, j, pick());
+    const std::vector<U> p = elementsOf<U>(pat, m);
+    for (int32_t n : lengths) {
+      if (n < 0) continue;
+      for (bool atFront : {true, false}) {
+        std::byte* s = layout.source(atFront, offset, n);
+        layout.fillAround(s, n, pat, m);
+        for (int32_t i = 0; i < n; ++i) put<U>(s, i, pick());
+        const std::vector<U> saved = elementsOf<U>(s, n);
+        const std::string what = std::string(atFront ? "after the front page" : "before the back page") +
+                                 " offset=" + std::to_string(offset) + ", " + Layout<U>::patternWhere(offset) +
+                                 ", " + std::to_string(letters) + " letters";
+        expectAgrees<U>(s, n, pat, m, "random, " + what);
+        // Planted at c, from across the front (c = -1) to across the back
+        // (c = n - m + 1); parts outside the source go into the gap, which
+        // already holds pattern copies and is refilled behind.
+        for (int32_t c = -1; c <= n - m + 1; ++c) {
+          if ((c < 0 && atFront && offset < sizeof(U)) || (c + m > n && !atFront && offset < sizeof(U)))
+            continue;  // that element would lie in the inaccessible page
+          for (int32_t j = 0; j < m; ++j) put<U>(s, c + j, p[j]);
+          expectAgrees<U>(s, n, pat, m, "planted at " + std::to_string(c) + ", " + what);
+          if (::testing::Test::HasFatalFailure()) return;
+          layout.fillAround(s, n, pat, m);
+          for (int32_t i = 0; i < n; ++i) put<U>(s, i, saved[i]);
+        }
+      }
+    }
+  }
+}
+
+template <class U>
+class FindSubstringV2 : public ::testing::Test {};
+using Widths = ::testing::Types<uint8_t, uint16_t>;
+TYPED_TEST_SUITE(FindSubstringV2, Widths);
+
+TYPED_TEST(FindSubstringV2, PlantedAtEveryCandidateOfRandomSources) {
+  using U = TypeParam;
+  const uint32_t seed = testSeed();
+  SCOPED_TRACE(::testing::Message() << "seed=" << seed << " (NUQ_TEST_SEED replays)");
+  std::mt19937 rng(seed);
+  Layout<U> layout;
+  for (int32_t m : kPatternLengths) {
+    plantEverywhere<U>(layout, rng, m);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Repeats of the pattern with element j changed (for 16-bit strings in the
+// high byte only), so that for inner j every repeat passes the first-and-
+// last filter and fails the full compare, and for j = 0 or m - 1 the filter
+// must reject; alone, followed by one full match and preceded by one.
+TYPED_TEST(FindSubstringV2, NearMissesAroundOneMatch) {
+  using U = TypeParam;
+  constexpr int32_t kMisses = 40;  // more than one block of candidates
+  Layout<U> layout;
+  for (int32_t m : kPatternLengths) {
+    if (m > 40) continue;
+    std::vector<U> p(static_cast<std::size_t>(m));
+    for (int32_t j = 0; j < m; ++j) p[j] = elem<U>('A' + j % 26);
+    for (int32_t j = 0; j < m; ++j) {
+      std::vector<U> misses;
+      for (int32_t r = 0; r < kMisses; ++r) {
+        misses.insert(misses.end(), p.begin(), p.end());
+        misses[r * m + j] = other(p[j]);
+      }
+      std::vector<U> missesThenMatch(misses), matchThenMisses(p);
+      missesThenMatch.insert(missesThenMatch.end(), p.begin(), p.end());
+      matchThenMisses.insert(matchThenMisses.end(), misses.begin(), misses.end());
+      for (const std::vector<U>* elems : {&misses, &missesThenMatch, &matchThenMisses}) {
+        const int32_t n = static_cast<int32_t>(elems->size());
+        for (std::size_t offset = 0; offset < kAlignments; ++offset) {
+          std::byte* pat = layout.pattern(offset, m);
+          std::memcpy(pat, p.data(), p.size() * sizeof(U));
+          for (bool atFront : {true, false}) {
+            std::byte* s = layout.source(atFront, offset, n);
+            layout.fillAround(s, n, pat, m);
+            std::memcpy(s, elems->data(), elems->size() * sizeof(U));
+            const std::string what = "changed at " + std::to_string(j) + " offset=" + std::to_string(offset) +
+                                     (atFront ? " after the front page" : " before the back page");
+            expectAgrees<U>(s, n, pat, m, what);
+            if (::testing::Test::HasFatalFailure()) return;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Long sources: random text over four letters with a pattern of 8 or 32
+// bytes planted near either end, in the middle, and nowhere.
+TYPED_TEST(FindSubstringV2, LongSources) {
+  using U = TypeParam;
+  constexpr int32_t kLength = 1 << 16;
+  std::mt19937 rng(testSeed());
+  const std::vector<U> a = alphabet<U>(4);
+  std::vector<std::byte> buffer(kLength * sizeof(U) + 1);
+  for (int32_t bytes : {8, 32}) {
+    const int32_t m = bytes / static_cast<int32_t>(sizeof(U));
+    std::vector<U> p(static_cast<std::size_t>(m));
+    for (U& u : p) u = a[rng() % a.size()];
+    for (std::size_t offset : {std::size_t{0}, std::size_t{1}}) {
+      std::byte* s = buffer.data() + offset;
+      for (int32_t i = 0; i < kLength; ++i) put<U>(s, i, a[rng() % a.size()]);
+      // Break the occurrences there are with a letter the pattern does not
+      // hold, then plant.
+      std::vector<U> text = elementsOf<U>(s, kLength);
+      const U outside = static_cast<U>(a[0] + 0x10);
+      for (int32_t c; (c = findSubstringFirst(text.data(), kLength, p.data(), m)) >= 0;) text[c] = outside;
+      std::memcpy(s, text.data(), kLength * sizeof(U));
+      const auto patBytes = reinterpret_cast<const std::byte*>(p.data());
+      expectAgrees<U>(s, kLength, patBytes, m, "long, nowhere");
+      for (int32_t c : {0, 5, kLength / 2 + 3, kLength - m - 9, kLength - m}) {
+        std::vector<U> planted = text;
+        std::copy(p.begin(), p.end(), planted.begin() + c);
+        std::memcpy(s, planted.data(), kLength * sizeof(U));
+        expectAgrees<U>(s, kLength, patBytes, m, "long, planted at " + std::to_string(c));
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+}  // namespace
