@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite on all three targets (win32 under
-# wine) and ends with one summary line.
+# wine), then the sanitizer and fuzz checks, and ends with one summary line.
 set -uo pipefail
 cd "$(dirname "$0")"
 source scripts/toolchains.sh
 nuq_ensure_toolchains
 
+# The three targets, then checks on x86-64 Linux only: the whole suite with
+# AddressSanitizer and UndefinedBehaviorSanitizer (asan), the concurrency
+# test with ThreadSanitizer (tsan), and a short libFuzzer run (fuzz, clang).
 failed_targets=()
-for t in "${nuq_targets[@]}"; do
+for t in "${nuq_targets[@]}" asan tsan fuzz; do
   echo "== $t: build"
   rm -rf "build/$t/test-results"
   if ! { cmake --preset "$t" >/dev/null && cmake --build --preset "$t" -j "$nuq_jobs"; }; then

@@ -19,12 +19,44 @@ set(NUQ_LIBRARY_FLAGS
   # position of a search, the running hash); no access may be reordered
   # across another on the assumption that types keep them apart.
   -fno-strict-aliasing
-  # With no C runtime linked, a loop the compiler turns into memset/memcpy
-  # would be a link error.
-  -fno-tree-loop-distribute-patterns
   -fno-stack-protector
   -fvisibility=hidden
   -fno-asynchronous-unwind-tables)
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # With no C runtime linked, a loop the compiler turns into memset/memcpy
+  # would be a link error. (Clang, used only for the fuzz build, has no such
+  # option.)
+  list(APPEND NUQ_LIBRARY_FLAGS -fno-tree-loop-distribute-patterns)
+endif()
+
+# Sanitizer builds (Linux only): the library, the tests and the tools are
+# compiled with -fsanitize=<list>, and the Linux module links with the
+# sanitizer runtime, so it drops -nostdlib and --no-undefined (the runtime's
+# symbols come from the program). Such a module is for testing only.
+set(NUQ_SANITIZE "" CACHE STRING
+    "Sanitizers for a test build, e.g. address,undefined or thread (Linux only)")
+if(NUQ_SANITIZE)
+  if(WIN32)
+    message(FATAL_ERROR "NUQ_SANITIZE is for the Linux targets")
+  endif()
+  # Line tables are enough for the reports' stack traces, and compile much
+  # faster than full debug information.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(_nuq_debug -gline-tables-only)
+  else()
+    set(_nuq_debug -g1)
+  endif()
+  set(_nuq_san -fsanitize=${NUQ_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer ${_nuq_debug})
+  if(NUQ_SANITIZE MATCHES "undefined")
+    # 16-bit strings may start at any byte address (the interface accepts
+    # odd ones, and x86 reads them as they are); the alignment check would
+    # report every element access of such a string.
+    list(APPEND _nuq_san -fno-sanitize=alignment)
+  endif()
+  add_compile_options(${_nuq_san})
+  add_link_options(-fsanitize=${NUQ_SANITIZE})
+endif()
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # 32-bit callers guarantee only a 4-byte aligned stack: every function that
@@ -114,9 +146,14 @@ function(nuq_add_variant code)
   else()
     # Exactly the library's export names are visible; calls inside the
     # module bind inside it; the only library used is the C runtime.
+    if(NUQ_SANITIZE)
+      set(_runtime "")
+    else()
+      set(_runtime -nostdlib -Wl,--no-undefined)
+    endif()
     target_link_options(${_module} PRIVATE
-      -nostdlib -Wl,--version-script=${NUQ_GENERATED_DIR}/nuqch.map
-      -Wl,-Bsymbolic -Wl,--no-undefined -Wl,-z,relro -Wl,-z,now)
+      ${_runtime} -Wl,--version-script=${NUQ_GENERATED_DIR}/nuqch.map
+      -Wl,-Bsymbolic -Wl,-z,relro -Wl,-z,now)
     target_link_libraries(${_module} PRIVATE gcc c)
     set_target_properties(${_module} PROPERTIES LINK_DEPENDS ${NUQ_GENERATED_DIR}/nuqch.map)
     install(TARGETS ${_module} LIBRARY DESTINATION lib)

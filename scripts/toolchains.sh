@@ -6,7 +6,7 @@
 nuq_packages=(cmake make g++ g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686
               wine wine32:i386 googletest libgtest-dev libgtest-dev:i386
               libicu-dev libicu-dev:i386 unicode-data
-              libbenchmark-dev libbenchmark-dev:i386)
+              libbenchmark-dev libbenchmark-dev:i386 clang libclang-rt-14-dev)
 
 nuq_missing_tools() {
   local missing=()
@@ -22,6 +22,11 @@ nuq_missing_tools() {
   [ -d /usr/lib/i386-linux-gnu/cmake/benchmark ] || missing+=(libbenchmark-dev:i386)
   if ! echo 'int main(){return 0;}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null; then
     missing+=(g++-multilib)
+  fi
+  # The fuzz target: clang with libFuzzer and the sanitizer runtimes.
+  if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long){return 0;}' |
+       clang++ -fsanitize=fuzzer,address,undefined -x c++ - -o /dev/null 2>/dev/null; then
+    missing+=(clang)
   fi
   if command -v wine >/dev/null && ! dpkg -s wine32:i386 >/dev/null 2>&1; then
     missing+=(wine32)
@@ -52,4 +57,4 @@ nuq_ensure_toolchains() {
 }
 
 nuq_targets=(linux64 linux32 win32)
-nuq_jobs=$(nproc 2>/dev/null || echo 2)
+nuq_jobs=${NUQ_JOBS:-$(nproc 2>/dev/null || echo 2)}
