@@ -48,6 +48,7 @@ void* openModule() {
 }  // namespace
 
 const char* moduleFile() { return NUQ_TEST_MODULE_FILE; }
+const char* variantCode() { return NUQ_TEST_VARIANT; }
 
 void* moduleSymbolOrNull(const char* name) {
 #if defined(_WIN32)

@@ -12,6 +12,9 @@ namespace nuqtest {
 // The module's file name next to the test program (e.g. nuqchm1.so).
 const char* moduleFile();
 
+// The processor-class code of the module under test ("m1", "v2").
+const char* variantCode();
+
 // Address of an export of the module; fails the test program loudly when
 // the module or the export is missing.
 void* moduleSymbol(const char* name);

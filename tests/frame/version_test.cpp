@@ -13,7 +13,7 @@ TEST(Version, RecordAsPublished) {
   EXPECT_EQ(v->versionMinor, 0);
   EXPECT_EQ(v->buildHigh, 19);
   EXPECT_EQ(v->buildLow, 14);
-  const char code[4] = {NUQ_TEST_VARIANT[0], NUQ_TEST_VARIANT[1], 0, 0};
+  const char code[4] = {nuqtest::variantCode()[0], nuqtest::variantCode()[1], 0, 0};
   EXPECT_EQ(std::memcmp(v->cpuCode, code, 4), 0);
   EXPECT_STREQ(v->moduleName, nuqtest::moduleFile());
   EXPECT_STREQ(v->versionText, "v4.0");
