@@ -11,6 +11,7 @@ nuq_ensure_toolchains
 # test with ThreadSanitizer (tsan), and a short libFuzzer run (fuzz, clang).
 failed_targets=()
 for t in "${nuq_targets[@]}" asan tsan fuzz; do
+  started=$SECONDS
   echo "== $t: build"
   rm -rf "build/$t/test-results"
   if ! { cmake --preset "$t" >/dev/null && cmake --build --preset "$t" -j "$nuq_jobs"; }; then
@@ -19,6 +20,7 @@ for t in "${nuq_targets[@]}" asan tsan fuzz; do
   fi
   echo "== $t: test"
   ctest --preset "$t" -j "$nuq_jobs" --output-junit test-results/ctest.xml || failed_targets+=("$t")
+  echo "== $t: $((SECONDS - started)) s"
 done
 
 # One summary over every target: GoogleTest cases and the other checks.
