@@ -192,7 +192,8 @@ TYPED_TEST(ReplaceV2, TouchesNothingBeyondGuardedPages) {
         mem.resize(2 * bytes);
         plainPass<U>(mem, 0, p.s == p.d ? 0 : bytes, n);
         viaKernel<U>(p.s, p.d, n);
-        ASSERT_EQ(std::memcmp(p.d, mem.data() + (p.s == p.d ? 0 : bytes), bytes), 0) << "n=" << n << " o=" << o;
+        ASSERT_TRUE(bytes == 0 || std::memcmp(p.d, mem.data() + (p.s == p.d ? 0 : bytes), bytes) == 0)
+            << "n=" << n << " o=" << o;
       }
     }
 }
