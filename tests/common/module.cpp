@@ -28,20 +28,35 @@ std::string programDir() {
 #endif
 }
 
-void* openModule() {
-  static void* handle = [] {
-    std::string path = programDir() + moduleFile();
+void* openFile(const char* file, const char* what) {
+  std::string path = programDir() + file;
 #if defined(_WIN32)
-    void* h = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+  void* h = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
 #else
-    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 #endif
-    if (!h) {
-      std::fprintf(stderr, "cannot load the module under test: %s\n", path.c_str());
-      std::exit(1);
-    }
-    return h;
-  }();
+  if (!h) {
+    std::fprintf(stderr, "cannot load the %s: %s\n", what, path.c_str());
+    std::exit(1);
+  }
+  return h;
+}
+
+void* symbolOf(void* handle, const char* name) {
+#if defined(_WIN32)
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+#else
+  return dlsym(handle, name);
+#endif
+}
+
+void* openModule() {
+  static void* handle = openFile(moduleFile(), "module under test");
+  return handle;
+}
+
+void* openBaseModule() {
+  static void* handle = openFile(baseModuleFile(), "base-class module");
   return handle;
 }
 
@@ -49,14 +64,11 @@ void* openModule() {
 
 const char* moduleFile() { return NUQ_TEST_MODULE_FILE; }
 const char* variantCode() { return NUQ_TEST_VARIANT; }
+const char* baseModuleFile() { return NUQ_TEST_BASE_MODULE_FILE; }
 
-void* moduleSymbolOrNull(const char* name) {
-#if defined(_WIN32)
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(openModule()), name));
-#else
-  return dlsym(openModule(), name);
-#endif
-}
+void* moduleSymbolOrNull(const char* name) { return symbolOf(openModule(), name); }
+
+void* baseModuleSymbolOrNull(const char* name) { return symbolOf(openBaseModule(), name); }
 
 void* moduleSymbol(const char* name) {
   void* p = moduleSymbolOrNull(name);

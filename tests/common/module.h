@@ -15,6 +15,14 @@ const char* moduleFile();
 // The processor-class code of the module under test ("m1", "v2").
 const char* variantCode();
 
+// The base class's module (nuqchm1), which the build puts next to every
+// test program, so that a program can check its module against it.
+const char* baseModuleFile();
+
+// Address of an export of the base-class module, or null when it lacks it;
+// fails the program loudly when that module cannot be loaded.
+void* baseModuleSymbolOrNull(const char* name);
+
 // Address of an export of the module; fails the test program loudly when
 // the module or the export is missing.
 void* moduleSymbol(const char* name);

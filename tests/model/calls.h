@@ -251,8 +251,8 @@ struct Call {
       } else if (a.v == kNull) {
         std::snprintf(buf, sizeof buf, "null");
       } else if (a.kind == ArgKind::Ptr) {
-        std::snprintf(buf, sizeof buf, "@%lld(mod16=%lld)", static_cast<long long>(a.v),
-                      static_cast<long long>(a.v % 16));
+        std::snprintf(buf, sizeof buf, "@%lld(mod32=%lld)", static_cast<long long>(a.v),
+                      static_cast<long long>(a.v % 32));
       } else {
         s += "{";
         const auto& arr = ptrArrays[static_cast<std::size_t>(a.v)];
@@ -355,26 +355,70 @@ inline Outcome run(const Call& c, void* lib) {
   return o;
 }
 
-// Empty when library and model agree; else what differs.
-inline std::string compareRuns(const Call& c, void* lib) {
-  const Outcome want = run(c, nullptr);
-  const Outcome got = run(c, lib);
+// What a module's run must keep by itself: the pointer arrays unchanged and
+// the x87 stack empty afterwards. Empty when it did.
+inline std::string ownFaults(const Outcome& o, const char* name) {
+  std::string err;
+  if (!o.arraysIntact) err += std::string("a pointer array was written by the ") + name + "; ";
+  if (!o.fpuEmpty)
+    err += std::string("the x87 tag word is not empty after the ") + name + " call (SIMD state not cleared); ";
+  return err;
+}
+
+// Empty when a module's run agrees with a reference run (the model's or
+// another module's) in status and every byte, and keeps ownFaults clear;
+// else what differs.
+inline std::string diffOutcomes(const Call& c, const Outcome& got, const Outcome& want,
+                                const char* gotName = "library", const char* wantName = "expected") {
   std::string err;
   if (got.status != want.status)
-    err += "status " + std::to_string(got.status) + ", expected " + std::to_string(want.status) + "; ";
+    err += "status " + std::to_string(got.status) + ", " + wantName + " " + std::to_string(want.status) + "; ";
   if (got.arena != want.arena) {
     int shown = 0;
     for (std::size_t k = 0; k < want.arena.size() && shown < 8; ++k) {
       if (got.arena[k] == want.arena[k]) continue;
-      char buf[128];
-      std::snprintf(buf, sizeof buf, "byte @%zu (%s): 0x%02X, expected 0x%02X; ", k,
-                    c.regionOf(static_cast<int64_t>(k)).c_str(), got.arena[k], want.arena[k]);
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "byte @%zu (%s): 0x%02X, %s 0x%02X; ", k,
+                    c.regionOf(static_cast<int64_t>(k)).c_str(), got.arena[k], wantName, want.arena[k]);
       err += buf;
       ++shown;
     }
   }
-  if (!got.arraysIntact) err += "a pointer array was written; ";
-  if (!got.fpuEmpty) err += "the x87 tag word is not empty after the call (SIMD state not cleared); ";
+  return err + ownFaults(got, gotName);
+}
+
+// Empty when library and model agree; else what differs.
+inline std::string compareRuns(const Call& c, void* lib) {
+  const Outcome want = run(c, nullptr);
+  const Outcome got = run(c, lib);
+  return diffOutcomes(c, got, want);
+}
+
+// The same call on two modules, each in its own fresh copy of the arena:
+// `lib` against `base`, and, with `withModel`, each of them against the
+// model. Empty when all agree. A null `base` (a processor that runs only the
+// base class) leaves `lib` against the model.
+inline std::string compareModules(const Call& c, void* base, const char* baseName, void* lib,
+                                  const char* libName, bool withModel = true) {
+  std::string err;
+  const Outcome got = run(c, lib);
+  auto against = [&](const Outcome& o, const char* name, const Outcome& ref, const char* refName) {
+    const std::string e = diffOutcomes(c, o, ref, name, refName);
+    if (!e.empty()) err += std::string(name) + " against " + refName + ": " + e;
+  };
+  if (withModel) {
+    const Outcome model = run(c, nullptr);
+    against(got, libName, model, "model");
+    if (base) {
+      const Outcome b = run(c, base);
+      against(b, baseName, model, "model");
+      against(got, libName, b, baseName);
+    }
+  } else if (base) {
+    const Outcome b = run(c, base);
+    against(got, libName, b, baseName);
+    err += ownFaults(b, baseName);
+  }
   return err;
 }
 
@@ -390,6 +434,7 @@ struct BuildOptions {
   // one (the destinations among them); -1: random.
   int firstMod = -1;
   int otherMod = -1;
+  int modulus = 16;  // of firstMod and otherMod: 16 or 32
 };
 
 class Builder {
@@ -413,10 +458,10 @@ class Builder {
 
   int64_t size() const { return static_cast<int64_t>(call_.arena.size()); }
 
-  // A region of bytes at offset = mod (mod 16), filled with canary bytes, and
-  // a gap behind it.
-  int64_t region(int64_t bytes, int mod, const std::string& label) {
-    while (size() % 16 != mod) call_.arena.push_back(static_cast<unsigned char>(ch_.bits()));
+  // A region of bytes at offset = mod (mod `modulus`, 16 unless a caller
+  // fixes alignments modulo 32), filled with canary bytes, and a gap behind it.
+  int64_t region(int64_t bytes, int mod, const std::string& label, int modulus = 16) {
+    while (size() % modulus != mod) call_.arena.push_back(static_cast<unsigned char>(ch_.bits()));
     const int64_t off = size();
     for (int64_t k = 0; k < bytes; ++k) call_.arena.push_back(static_cast<unsigned char>(ch_.bits()));
     call_.regions.push_back({off, bytes, label});
@@ -429,7 +474,8 @@ class Builder {
 
   int64_t elems(int64_t count, const std::string& label) {
     const int fixed = strings_++ == 0 ? opts_.firstMod : opts_.otherMod;
-    return region(count * w_, fixed >= 0 ? fixed : stringMod(), label);
+    return fixed >= 0 ? region(count * w_, fixed, label, opts_.modulus)
+                      : region(count * w_, stringMod(), label);
   }
 
   // A 32-bit output or length variable, 4-aligned.
