@@ -11,6 +11,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "cpu_class.h"
+#include "nuq_bench_modules.h"
 #include "nuq_export_names.h"
 
 namespace nuqbench {
@@ -25,20 +27,47 @@ std::string programDir() {
   return s.substr(0, s.find_last_of('/') + 1);
 }
 
-std::string modulePath() { return programDir() + NUQ_BENCH_MODULE_FILE; }
+// The modules of the build, in the order of their processor classes
+// (nuq_bench_modules.h, generated: X(code, file name) for each).
+struct Module {
+  const char* code;
+  const char* file;
+  void* handle = nullptr;
+  bool runs = false;
+  std::string lacks;  // what this processor lacks to run the class
+};
 
-void* openModule() {
-  static void* handle = [] {
-    std::string path = modulePath();
-    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (h == nullptr) {
+std::vector<Module>& modules() {
+  static std::vector<Module> all = [] {
+    std::vector<Module> list;
+#define NUQ_BENCH_MODULE(code, file) list.push_back(Module{code, file, nullptr, false, ""});
+    NUQ_BENCH_MODULES(NUQ_BENCH_MODULE)
+#undef NUQ_BENCH_MODULE
+    return list;
+  }();
+  return all;
+}
+
+// Loads every module (loading runs none of a module's kernels, so a module
+// of a class this processor cannot run loads too) and asks the processor
+// which classes it runs.
+void openModules() {
+  for (Module& m : modules()) {
+    std::string path = programDir() + m.file;
+    m.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (m.handle == nullptr) {
       std::fprintf(stderr, "cannot load the module to measure: %s\n", path.c_str());
       std::exit(1);
     }
-    return h;
-  }();
-  return handle;
+    char lacks[128];
+    m.runs = nuqProcessorRuns(m.code, lacks, sizeof lacks) == 1;
+    m.lacks = m.runs ? "" : lacks;
+  }
 }
+
+// The module whose benchmark is running (benchmarks run one at a time, in
+// the main thread).
+const Module* current = nullptr;
 
 // ---- Data -------------------------------------------------------------------
 
@@ -144,7 +173,10 @@ void rejectResult(benchmark::State& state) {
   state.SkipWithError("wrong result");
 }
 
-void* exportAddress(const char* name) { return dlsym(openModule(), name); }
+void* exportAddress(const char* name) {
+  if (current == nullptr) std::abort();  // only the library's benchmarks resolve exports
+  return dlsym(current->handle, name);
+}
 
 template <class U>
 std::span<const U> englishText(std::size_t n) {
@@ -183,25 +215,43 @@ void add(const std::string& family, const std::string& exportName, const std::st
 
 // Registers every contender, grouped by family (in name order) and within
 // it by export and case (in the order the family file names them), so that
-// the contenders of one case run and are reported side by side, the library
-// first.
+// the contenders of one case run and are reported side by side, the
+// library's modules first.
 void registerAll() {
   std::vector<Entry>& all = entries();
   std::map<std::string, std::size_t> firstSeen;
   for (const Entry& e : all) firstSeen.emplace(e.family + "/" + e.exportName + "/" + e.caseName, firstSeen.size());
   auto group = [&](const Entry& e) { return firstSeen.at(e.family + "/" + e.exportName + "/" + e.caseName); };
   std::stable_sort(all.begin(), all.end(), [&](const Entry& a, const Entry& b) {
-    const bool aPeer = a.contender != "nuqch", bPeer = b.contender != "nuqch";
+    const bool aPeer = a.contender != kLibrary, bPeer = b.contender != kLibrary;
     const std::size_t ga = group(a), gb = group(b);
     return std::tie(a.family, ga, aPeer) < std::tie(b.family, gb, bPeer);
   });
-  for (const Entry& e : all) {
-    std::string name = e.family + "/" + e.exportName + "/" + e.caseName + "/" + e.contender;
-    Body body = e.body;
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [body](benchmark::State& state) { body(state, state.range(0)); })
+  auto registerOne = [](const std::string& name, auto fn) {
+    benchmark::RegisterBenchmark(name.c_str(), fn)
         ->RangeMultiplier(kSizeFactor)
         ->Range(kMinBytes, kMaxBytes);
+  };
+  for (const Entry& e : all) {
+    const std::string stem = e.family + "/" + e.exportName + "/" + e.caseName + "/";
+    Body body = e.body;
+    if (e.contender != kLibrary) {
+      registerOne(stem + e.contender, [body](benchmark::State& state) { body(state, state.range(0)); });
+      continue;
+    }
+    for (const Module& m : modules()) {
+      const Module* module = &m;
+      registerOne(stem + kLibrary + m.code, [body, module](benchmark::State& state) {
+        if (!module->runs) {
+          state.SkipWithError(("this processor cannot run " + std::string(module->code) +
+                               " (lacks " + module->lacks + ")").c_str());
+          return;
+        }
+        current = module;
+        body(state, state.range(0));
+        current = nullptr;
+      });
+    }
   }
 }
 
@@ -211,25 +261,35 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  // Which exports the module has: the ones it lacks are skipped as "not
-  // built", and the report says so.
-  std::string missing;
-  int present = 0;
-#define NUQ_BENCH_PROBE(name, ordinal)                    \
-  if (::nuqbench::exportAddress(#name) != nullptr) {      \
-    ++present;                                            \
-  } else {                                                \
-    missing += missing.empty() ? #name : " " #name;       \
+  // Which exports each module has: the ones it lacks are skipped as "not
+  // built", and the report says so; and which modules this processor runs.
+  nuqbench::openModules();
+  std::string files;
+  for (nuqbench::Module& m : nuqbench::modules()) {
+    std::string missing;
+    int present = 0;
+#define NUQ_BENCH_PROBE(name, ordinal)                 \
+  if (dlsym(m.handle, #name) != nullptr) {             \
+    ++present;                                         \
+  } else {                                             \
+    missing += missing.empty() ? #name : " " #name;    \
   }
-  NUQ_FOR_EACH_EXPORT(NUQ_BENCH_PROBE)
+    NUQ_FOR_EACH_EXPORT(NUQ_BENCH_PROBE)
 #undef NUQ_BENCH_PROBE
-  benchmark::AddCustomContext("nuqch_module", NUQ_BENCH_MODULE_FILE);
-  benchmark::AddCustomContext("nuqch_exports", std::to_string(present) + " of " +
-                                                   std::to_string(NUQ_EXPORT_COUNT));
-  benchmark::AddCustomContext("nuqch_missing", missing.empty() ? "none" : missing);
-  if (!missing.empty())
-    std::fprintf(stderr, "%s: %d of %d exports; not built: %s\n", NUQ_BENCH_MODULE_FILE, present,
-                 NUQ_EXPORT_COUNT, missing.c_str());
+    const std::string code = m.code;
+    files += (files.empty() ? "" : " ") + std::string(m.file);
+    benchmark::AddCustomContext("nuqch_exports_" + code, std::to_string(present) + " of " +
+                                                            std::to_string(NUQ_EXPORT_COUNT));
+    benchmark::AddCustomContext("nuqch_missing_" + code, missing.empty() ? "none" : missing);
+    benchmark::AddCustomContext("nuqch_runs_" + code, m.runs ? "yes" : "no, lacks " + m.lacks);
+    if (!missing.empty())
+      std::fprintf(stderr, "%s: %d of %d exports; not built: %s\n", m.file, present,
+                   NUQ_EXPORT_COUNT, missing.c_str());
+    if (!m.runs)
+      std::fprintf(stderr, "%s: this processor cannot run %s (lacks %s): its benchmarks are skipped\n",
+                   m.file, m.code, m.lacks.c_str());
+  }
+  benchmark::AddCustomContext("nuqch_modules", files);
 
   nuqbench::registerAll();
   benchmark::RunSpecifiedBenchmarks();

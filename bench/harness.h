@@ -1,17 +1,21 @@
 // The benchmark harness: the module under measurement, sizes, data, and the
 // timed loops that every family file uses.
 //
-// The library is measured as its users call it: the module is loaded with
-// the platform loader from the directory of the benchmark program and each
-// export is resolved by name when its benchmark runs. An export that the
-// module does not have yet is reported as "not built" and skipped; its peers
-// still run.
+// The library is measured as its users call it: every module of the build
+// (one per processor class) is loaded with the platform loader from the
+// directory of the benchmark program, and each export is resolved by name
+// when its benchmark runs. Each of the library's benchmarks is registered
+// once per module, so that the modules and the peers run side by side in
+// one program. A module whose processor class this processor cannot run is
+// skipped with a message naming what it lacks; an export that a module does
+// not have yet is reported as "not built" and skipped; the peers still run.
 //
 // Names: <family>/<export>/<case>/<contender>/<bytes>, with the library's
-// export as contender "nuqch" and each peer under its own name, all on the
-// same data in the same process. Throughput is bytes per second of the
-// string the call has to pass over (for searches, up to and including the
-// match), so that the library and its peers are compared on equal work.
+// export as contender "nuqch<code>" (nuqchm1, nuqchv2) and each peer under
+// its own name, all on the same data in the same process. Throughput is
+// bytes per second of the string the call has to pass over (for searches,
+// up to and including the match), so that the library and its peers are
+// compared on equal work.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -42,8 +46,8 @@ inline constexpr int kSizeFactor = 4;
 
 // ---- The module -------------------------------------------------------------
 
-// Address of an export of the module next to the program, or null when the
-// module does not define it (the program stops if the module itself cannot
+// Address of an export of the module whose benchmark is running, or null
+// when that module does not define it (the program stops if a module cannot
 // be loaded).
 void* exportAddress(const char* name);
 
@@ -168,6 +172,10 @@ auto always(F f) {
 }
 
 using Body = std::function<void(benchmark::State&, int64_t bytes)>;
+
+// The contender name under which a family file adds the library's export;
+// the harness registers it once per module, as "nuqch<code>".
+inline constexpr const char* kLibrary = "nuqch";
 
 // Registers one contender of one case at every size, from 16 B to 16 MiB.
 void add(const std::string& family, const std::string& exportName, const std::string& caseName,

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs the benchmark suite and writes the report into bench/results/:
+# Runs the benchmark suite, every module of the build (nuqchm1, nuqchv2)
+# next to the peers in one program, and writes the report into
+# bench/results/:
 #   <target>.json  the raw Google Benchmark output
-#   <target>.md    throughput in GB/s per family, export, case and size,
-#                  with the ratio to the fastest peer
+#   <target>.md    throughput in GB/s per family, export, case and size for
+#                  each module, with the ratio to the fastest peer
 #   <target>.csv   the same numbers, one line per benchmark
 #   plots/<target>-<family>.png  throughput against size, every contender
 #
@@ -13,7 +15,8 @@
 #              of disturbance on a shared machine spoils only one of them),
 #              NUQ_BENCH_FILTER (a --benchmark_filter, default all),
 #              NUQ_BENCH_CPU (the core to pin to, default the second one).
-# Runs on the Linux targets only; the whole suite takes about 6 minutes.
+# Runs on the Linux targets only; the whole suite, both modules and every
+# peer, takes about 10 minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/toolchains.sh
@@ -39,7 +42,7 @@ fi
 jobs=$((nuq_jobs < 8 ? nuq_jobs : 8))
 echo "== $target: build"
 cmake --preset "$target" -DNUQ_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build --preset "$target" -j "$jobs" --target nuqch_bench_m1
+cmake --build --preset "$target" -j "$jobs" --target nuqch_bench
 
 results=bench/results
 mkdir -p "$results/plots"
@@ -56,7 +59,7 @@ else
   echo "== $target: run (taskset not found: not pinned)"
 fi
 status=0
-"${pin[@]}" "build/$target/bin/nuqch_bench_m1" \
+"${pin[@]}" "build/$target/bin/nuqch_bench" \
   --benchmark_min_time="${NUQ_BENCH_MIN_TIME:-0.03}" \
   --benchmark_repetitions="${NUQ_BENCH_REPETITIONS:-2}" \
   --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
