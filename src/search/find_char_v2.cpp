@@ -22,64 +22,17 @@
 #include <bit>
 #include <cstdint>
 
+#include "frame/lanes_v2.h"
 #include "search/find_char.h"
 
 namespace nuq::v2 {
 namespace {
 
-constexpr std::uintptr_t kBlockBytes = 32;  // one 256-bit register
-
-template <class U>
-inline constexpr int32_t kBlock = kBlockBytes / sizeof(U);  // elements per block
-
 // Bit 2k (and 2k+1 for 16-bit elements) of the mask is set when element k
 // of the block at p equals the value.
 template <class U>
 inline uint32_t matchMask(const U* p, __m256i value) {
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  __m256i eq;
-  if constexpr (sizeof(U) == 1)
-    eq = _mm256_cmpeq_epi8(v, value);
-  else
-    eq = _mm256_cmpeq_epi16(v, value);
-  return static_cast<uint32_t>(_mm256_movemask_epi8(eq));
-}
-
-template <class U>
-inline __m256i broadcast(U value) {
-  if constexpr (sizeof(U) == 1)
-    return _mm256_set1_epi8(static_cast<char>(value));
-  else
-    return _mm256_set1_epi16(static_cast<short>(value));
-}
-
-// Element index of the lowest or highest match in a mask that is not 0.
-template <class U>
-inline int32_t firstIn(uint32_t mask) {
-  return static_cast<int32_t>(std::countr_zero(mask) / sizeof(U));
-}
-template <class U>
-inline int32_t lastIn(uint32_t mask) {
-  return static_cast<int32_t>((31 - std::countl_zero(mask)) / sizeof(U));
-}
-
-// Elements from p to the next 32-byte boundary (p itself excluded), or a
-// whole block where no element lies on such a boundary (a 16-bit string at
-// an odd address).
-template <class U>
-inline int32_t elementsToBoundary(const U* p) {
-  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
-  if (a % sizeof(U) != 0) return kBlock<U>;
-  return static_cast<int32_t>((kBlockBytes - a % kBlockBytes) / sizeof(U));
-}
-
-// Elements from the last 32-byte boundary before p (p itself excluded) to p,
-// or a whole block where no element lies on such a boundary.
-template <class U>
-inline int32_t elementsFromBoundary(const U* p) {
-  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
-  if (a % sizeof(U) != 0 || a % kBlockBytes == 0) return kBlock<U>;
-  return static_cast<int32_t>((a % kBlockBytes) / sizeof(U));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(equalLanes(p, value)));
 }
 
 }  // namespace

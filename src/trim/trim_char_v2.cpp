@@ -27,6 +27,8 @@
 //    exactly the m kept elements at the destination are written, each once.
 #include "trim/trim_char.h"
 
+#include "frame/lanes_v2.h"
+
 #include <immintrin.h>
 
 #include <bit>
@@ -36,29 +38,7 @@
 namespace nuq::v2 {
 namespace {
 
-constexpr std::uintptr_t kBlockBytes = 32;  // one 256-bit register
 constexpr int32_t kBlocksPerPass = 4;
-
-template <class U>
-inline constexpr int32_t kBlock = kBlockBytes / sizeof(U);  // elements per block
-
-template <class U>
-inline __m256i broadcast(U value) {
-  if constexpr (sizeof(U) == 1)
-    return _mm256_set1_epi8(static_cast<char>(value));
-  else
-    return _mm256_set1_epi16(static_cast<short>(value));
-}
-
-// All ones in each lane of the block at p that equals the trim character.
-template <class U>
-inline __m256i equalLanes(const U* p, __m256i c) {
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  if constexpr (sizeof(U) == 1)
-    return _mm256_cmpeq_epi8(v, c);
-  else
-    return _mm256_cmpeq_epi16(v, c);
-}
 
 // Bit 2k (and 2k+1 for 16-bit elements) set where element k of the lanes
 // differs from the trim character.
@@ -67,34 +47,6 @@ inline uint32_t differMask(__m256i eq) { return ~static_cast<uint32_t>(_mm256_mo
 template <class U>
 inline uint32_t differMask(const U* p, __m256i c) {
   return differMask(equalLanes(p, c));
-}
-
-// Element index of the lowest or highest set bit of a mask that is not 0.
-template <class U>
-inline int32_t firstIn(uint32_t mask) {
-  return static_cast<int32_t>(std::countr_zero(mask) / sizeof(U));
-}
-template <class U>
-inline int32_t lastIn(uint32_t mask) {
-  return static_cast<int32_t>((31 - std::countl_zero(mask)) / sizeof(U));
-}
-
-// Elements from p to the next 32-byte boundary (p excluded), or a whole
-// block where no element lies on one (a 16-bit string at an odd address).
-template <class U>
-inline int32_t elementsToBoundary(const U* p) {
-  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
-  if (a % sizeof(U) != 0) return kBlock<U>;
-  return static_cast<int32_t>((kBlockBytes - a % kBlockBytes) / sizeof(U));
-}
-
-// Elements from the last 32-byte boundary before p (p excluded) to p, or a
-// whole block where no element lies on one.
-template <class U>
-inline int32_t elementsFromBoundary(const U* p) {
-  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
-  if (a % sizeof(U) != 0 || a % kBlockBytes == 0) return kBlock<U>;
-  return static_cast<int32_t>((a % kBlockBytes) / sizeof(U));
 }
 
 using Byte = unsigned char;
