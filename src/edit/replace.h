@@ -5,6 +5,22 @@
 #include "frame/frame.h"
 
 namespace nuq {
+
+// The single-element path over [from, to), shared by every variant's
+// kernel: source element i read just before destination element i is
+// written, upwards, so overlapping buffers give the ascending-pass result.
+// The loads and stores assume no alignment (a 16-bit string may start at an
+// odd address).
+template <class U>
+inline void replaceElems(const U* src, U* dst, int32_t from, int32_t to, U oldValue, U newValue) {
+  for (int32_t i = from; i < to; ++i) {
+    U e;
+    __builtin_memcpy(&e, src + i, sizeof e);
+    if (e == oldValue) e = newValue;
+    __builtin_memcpy(dst + i, &e, sizeof e);
+  }
+}
+
 namespace NUQ_VARIANT {
 
 // For every i < len: dst[i] = (src[i] == oldValue) ? newValue : src[i].

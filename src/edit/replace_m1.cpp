@@ -48,27 +48,6 @@ inline constexpr int32_t kBlockElems = static_cast<int32_t>(kBlockBytes / sizeof
 
 inline uintptr_t addressOf(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
-// Element loads and stores that assume no alignment.
-template <class U>
-inline U loadElem(const U* p) {
-  U e;
-  __builtin_memcpy(&e, p, sizeof e);
-  return e;
-}
-template <class U>
-inline void storeElem(U* p, U e) {
-  __builtin_memcpy(p, &e, sizeof e);
-}
-
-// The single-element path over [from, to).
-template <class U>
-inline void replaceElems(const U* src, U* dst, int32_t from, int32_t to, U oldValue, U newValue) {
-  for (int32_t i = from; i < to; ++i) {
-    const U e = loadElem(src + i);
-    storeElem(dst + i, e == oldValue ? newValue : e);
-  }
-}
-
 // A register holding v in every lane: eight 8-bit or four 16-bit lanes.
 template <class U>
 inline __m64 lanesOf(U v) {

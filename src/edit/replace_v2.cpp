@@ -24,6 +24,7 @@
 //    destination element is written once.
 //  - No byte outside the two ranges is read or written.
 #include "edit/replace.h"
+#include "frame/lanes_v2.h"
 
 #include <immintrin.h>
 
@@ -35,39 +36,9 @@ namespace {
 
 using Byte = unsigned char;
 
-constexpr std::size_t kBlockBytes = 32;  // one 256-bit register
 constexpr std::size_t kPassBytes = 4 * kBlockBytes;
 
 inline uintptr_t addressOf(const void* p) { return reinterpret_cast<uintptr_t>(p); }
-
-// Element loads and stores that assume no alignment.
-template <class U>
-inline U loadElem(const U* p) {
-  U e;
-  __builtin_memcpy(&e, p, sizeof e);
-  return e;
-}
-template <class U>
-inline void storeElem(U* p, U e) {
-  __builtin_memcpy(p, &e, sizeof e);
-}
-
-// The element path over [0, n).
-template <class U>
-inline void replaceElems(const U* src, U* dst, int32_t n, U oldValue, U newValue) {
-  for (int32_t i = 0; i < n; ++i) {
-    const U e = loadElem(src + i);
-    storeElem(dst + i, e == oldValue ? newValue : e);
-  }
-}
-
-template <class U>
-inline __m256i lanes32(U v) {
-  if constexpr (sizeof(U) == 1)
-    return _mm256_set1_epi8(static_cast<char>(v));
-  else
-    return _mm256_set1_epi16(static_cast<short>(v));
-}
 
 // The new value where a lane equals the old value, the lane otherwise.
 template <class U>
@@ -92,14 +63,14 @@ void replaceChar(const U* src, U* dst, int32_t len, U oldValue, U newValue) {
   const uintptr_t da = addressOf(dst);
   std::size_t n = static_cast<std::size_t>(len) * sizeof(U);
   if (da > sa && da - sa < n) {
-    replaceElems(src, dst, len, oldValue, newValue);
+    replaceElems(src, dst, 0, len, oldValue, newValue);
     return;
   }
 
   const Byte* s = reinterpret_cast<const Byte*>(src);
   Byte* d = reinterpret_cast<Byte*>(dst);
-  const __m256i oldLanes = lanes32(oldValue);
-  const __m256i newLanes = lanes32(newValue);
+  const __m256i oldLanes = broadcast(oldValue);
+  const __m256i newLanes = broadcast(newValue);
   // Four loads before four stores: the stores reach at most the bytes just
   // loaded, never the ones the next step loads.
   for (; n >= kPassBytes; s += kPassBytes, d += kPassBytes, n -= kPassBytes) {
@@ -139,7 +110,7 @@ void replaceChar(const U* src, U* dst, int32_t len, U oldValue, U newValue) {
     s += 4;
     d += 4;
   }
-  replaceElems(reinterpret_cast<const U*>(s), reinterpret_cast<U*>(d), static_cast<int32_t>((n & 3) / sizeof(U)),
+  replaceElems(reinterpret_cast<const U*>(s), reinterpret_cast<U*>(d), 0, static_cast<int32_t>((n & 3) / sizeof(U)),
                oldValue, newValue);
 }
 
