@@ -1,5 +1,6 @@
 # The installed package: what `cmake --install` puts under a prefix, so that
-# other builds can use the library.
+# other builds can use the library (build the target nuq_package first, or
+# everything).
 #
 #   include/                   every public header (include/*.h, include/*.hpp)
 #   bin/                       the modules on win32 (nuqch<code>.dll), nuqinfo
@@ -79,6 +80,14 @@ function(nuq_install_package)
   endforeach()
 
   install(EXPORT nuqchTargets NAMESPACE nuqch:: DESTINATION ${NUQ_PACKAGE_CMAKE_DIR})
+
+  # Everything the package holds, without the tests: what the build command
+  # builds before `cmake --install`.
+  add_custom_target(nuq_package)
+  add_dependencies(nuq_package ${_modules})
+  if(TARGET nuqinfo)
+    add_dependencies(nuq_package nuqinfo)
+  endif()
 
   set(NUQ_PACKAGE_MODULES "${_codes}")
   if(WIN32)

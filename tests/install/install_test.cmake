@@ -2,7 +2,7 @@ cmake_policy(VERSION 3.25)
 
 # The installation tests (see CMakeLists.txt beside this file):
 #
-#   cmake -DMODE=tree -DBUILD_DIR=<build> -DSOURCE_DIR=<source> <common> -P install_test.cmake
+#   cmake -DMODE=tree -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -DVERSION=<x.y.z.w> <common> -P install_test.cmake
 #   cmake -DMODE=find_package -DGENERATOR=<gen> [-DTOOLCHAIN=<file>] <common> -P install_test.cmake
 #   cmake -DMODE=pkg_config -DPKG_CONFIG=<pkgconf> -DVERSION=<x.y.z.w> -DCC=<cc> -DCFLAGS=<flags>
 #         -DCXX=<c++> -DCXXFLAGS=<flags> <common> -P install_test.cmake
@@ -77,6 +77,35 @@ function(check_example program name)
   message("ran ${program}: output as expected")
 endfunction()
 
+# What the installed version file answers when find_package asks for
+# version <want> from a build with pointers of <bytes> bytes, for Windows
+# (<windows> TRUE) or not: compatible, incompatible or unsuitable.
+function(version_answer want bytes windows out)
+  set(PACKAGE_FIND_NAME nuqch)
+  set(PACKAGE_FIND_VERSION ${want})
+  string(REPLACE "." ";" _parts ${want})
+  list(LENGTH _parts PACKAGE_FIND_VERSION_COUNT)
+  list(APPEND _parts 0 0 0)
+  list(GET _parts 0 PACKAGE_FIND_VERSION_MAJOR)
+  list(GET _parts 1 PACKAGE_FIND_VERSION_MINOR)
+  list(GET _parts 2 PACKAGE_FIND_VERSION_PATCH)
+  list(GET _parts 3 PACKAGE_FIND_VERSION_TWEAK)
+  set(CMAKE_SIZEOF_VOID_P ${bytes})
+  if(windows)
+    set(WIN32 1)
+  else()
+    unset(WIN32)
+  endif()
+  include(${TREE}/lib/cmake/nuqch/nuqchConfigVersion.cmake)
+  if(PACKAGE_VERSION_UNSUITABLE)
+    set(${out} unsuitable PARENT_SCOPE)
+  elseif(PACKAGE_VERSION_COMPATIBLE)
+    set(${out} compatible PARENT_SCOPE)
+  else()
+    set(${out} incompatible PARENT_SCOPE)
+  endif()
+endfunction()
+
 file(GLOB EXAMPLE_SOURCES ${EXAMPLES}/*.c ${EXAMPLES}/*.cpp)
 if(NOT EXAMPLE_SOURCES)
   message(FATAL_ERROR "no examples in ${EXAMPLES}")
@@ -123,6 +152,45 @@ if(MODE STREQUAL "tree")
     endforeach()
   endforeach()
 
+  # The version file: the exports and ordinals stay within a major version;
+  # a package serves only builds of its own pointer size and platform.
+  if(PLATFORM STREQUAL "linux64")
+    set(_bytes 8)
+    set(_other_bytes 4)
+  else()
+    set(_bytes 4)
+    set(_other_bytes 8)
+  endif()
+  if(PLATFORM STREQUAL "win32")
+    set(_windows TRUE)
+  else()
+    set(_windows FALSE)
+  endif()
+  if(_windows)
+    set(_other_platform FALSE)
+  else()
+    set(_other_platform TRUE)
+  endif()
+  foreach(_case IN ITEMS "4;${_bytes};${_windows};compatible"
+                         "4.0;${_bytes};${_windows};compatible"
+                         "${VERSION};${_bytes};${_windows};compatible"
+                         "4.0.20;${_bytes};${_windows};incompatible"
+                         "4.1;${_bytes};${_windows};incompatible"
+                         "3;${_bytes};${_windows};incompatible"
+                         "5;${_bytes};${_windows};incompatible"
+                         "4;${_other_bytes};${_windows};unsuitable"
+                         "4;${_bytes};${_other_platform};unsuitable")
+    list(GET _case 0 _want_version)
+    list(GET _case 1 _case_bytes)
+    list(GET _case 2 _case_windows)
+    list(GET _case 3 _expected)
+    version_answer(${_want_version} ${_case_bytes} ${_case_windows} _answer)
+    if(NOT _answer STREQUAL _expected)
+      string(APPEND _failures "  version ${_want_version} for ${_case_bytes}-byte pointers, "
+                              "Windows ${_case_windows}: ${_answer}, expected ${_expected}\n")
+    endif()
+  endforeach()
+
   file(GLOB_RECURSE _files RELATIVE ${TREE} ${TREE}/*)
   list(SORT _files)
   string(REPLACE ";" "\n  " _listing "${_files}")
@@ -160,15 +228,15 @@ elseif(MODE STREQUAL "find_package")
       message("nuqch::${_code}: built; not run, this processor lacks ${_lack}")
       continue()
     endif()
-    foreach(_src IN LISTS EXAMPLE_SOURCES)
-      get_filename_component(_name ${_src} NAME_WE)
-      if(PLATFORM STREQUAL "win32")
-        set(_program ${_build}/${_name}.exe)
-      else()
-        set(_program ${_build}/${_name})
-      endif()
-      check_example(${_program} ${_name})
-    endforeach()
+    # The examples' own tests run each program and compare its output.
+    message("$ ctest --test-dir ${_build}")
+    execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${_build} -C Release --output-on-failure
+                    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
+    list(LENGTH EXAMPLE_SOURCES _count)
+    if(NOT _rc STREQUAL "0" OR NOT _out MATCHES "100% tests passed, 0 tests failed out of ${_count}\n")
+      message(FATAL_ERROR "the examples with nuqch::${_code} failed (${_rc}):\n${_out}")
+    endif()
+    message("nuqch::${_code}: ${_count} examples built and run, output as expected")
   endforeach()
 
 elseif(MODE STREQUAL "pkg_config")
