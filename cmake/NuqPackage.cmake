@@ -29,7 +29,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INC
         FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
 
 # What each processor class needs, for the package descriptions.
-set(_nuq_class_m1 "processor class m1: MMX and SSE, every x86 processor of this century")
+set(_nuq_class_m1 "processor class m1: MMX and SSE, every x86-64 processor")
 set(_nuq_class_v2 "processor class v2: AVX2, BMI1, BMI2 and POPCNT")
 
 # Runs at the end of the top directory, once every module exists.
@@ -56,26 +56,22 @@ function(nuq_install_package)
     # pkg-config: the Linux modules have no lib prefix, so -l<name> cannot
     # name them; GNU ld's -l:<file> takes the file name as it is. On win32
     # ld finds the import library <name>.lib through -l<name>.
-    get_target_property(_file_name ${_module} OUTPUT_NAME)
-    if(NOT _file_name)
-      set(_file_name ${_module})
-    endif()
     if(WIN32)
-      set(NUQ_PC_LIBS "-L\${libdir} -l${_file_name}")
-      set(NUQ_PC_MODULE_FILE ${_file_name}.dll)
+      set(NUQ_PC_LIBS "-L\${libdir} -l$<TARGET_LINKER_FILE_BASE_NAME:${_module}>")
     else()
-      set(NUQ_PC_LIBS "-L\${libdir} -l:${_file_name}.so")
-      set(NUQ_PC_MODULE_FILE ${_file_name}.so)
+      set(NUQ_PC_LIBS "-L\${libdir} -l:$<TARGET_FILE_NAME:${_module}>")
     endif()
+    set(NUQ_PC_DESCRIPTION "nuqch string primitives, module $<TARGET_FILE_NAME:${_module}>")
     if(DEFINED _nuq_class_${_code})
-      set(NUQ_PC_DESCRIPTION "nuqch string primitives, module ${NUQ_PC_MODULE_FILE} (${_nuq_class_${_code}})")
-    else()
-      set(NUQ_PC_DESCRIPTION "nuqch string primitives, module ${NUQ_PC_MODULE_FILE}")
+      string(APPEND NUQ_PC_DESCRIPTION " (${_nuq_class_${_code}})")
     endif()
     set(NUQ_PC_NAME ${_pc})
     file(RELATIVE_PATH NUQ_PC_TO_PREFIX /prefix/${NUQ_PACKAGE_PKGCONFIG_DIR} /prefix)
     string(REGEX REPLACE "/$" "" NUQ_PC_TO_PREFIX "${NUQ_PC_TO_PREFIX}")
-    configure_file(${PROJECT_SOURCE_DIR}/cmake/nuqch.pc.in ${NUQ_GENERATED_DIR}/pkgconfig/${_pc}.pc @ONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/nuqch.pc.in ${NUQ_GENERATED_DIR}/pkgconfig/${_pc}.pc.in @ONLY)
+    # The module's file names are known when the build is generated.
+    file(GENERATE OUTPUT ${NUQ_GENERATED_DIR}/pkgconfig/${_pc}.pc
+         INPUT ${NUQ_GENERATED_DIR}/pkgconfig/${_pc}.pc.in)
     install(FILES ${NUQ_GENERATED_DIR}/pkgconfig/${_pc}.pc DESTINATION ${NUQ_PACKAGE_PKGCONFIG_DIR})
   endforeach()
 
