@@ -15,7 +15,7 @@ variants=(m1 v2)
 for t in "${nuq_targets[@]}"; do
   echo "== $t: build"
   cmake --preset "$t" >/dev/null
-  cmake --build --preset "$t" -j "$nuq_jobs" --target "${variants[@]/#/nuqch}" nuqinfo
+  cmake --build --preset "$t" -j "$nuq_jobs" --target nuq_package
   rm -rf "dist/$t"
   cmake --install "build/$t" --prefix "dist/$t" >/dev/null
 done

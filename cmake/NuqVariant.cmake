@@ -141,8 +141,9 @@ function(nuq_add_variant code)
     add_custom_command(TARGET ${_module} POST_BUILD
       COMMAND ${CMAKE_DLLTOOL} -k -d ${_gen}/${_module}.def -D ${_file} -l $<TARGET_LINKER_FILE:${_module}>
       COMMENT "Import library of ${_file}")
-    install(FILES ${_gen}/${_module}.def DESTINATION lib)
-    install(TARGETS ${_module} RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+    # The module itself, its import library and its imported target are
+    # installed by cmake/NuqPackage.cmake.
+    install(FILES ${_gen}/${_module}.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
   else()
     # Exactly the library's export names are visible; calls inside the
     # module bind inside it; the only library used is the C runtime.
@@ -156,8 +157,9 @@ function(nuq_add_variant code)
       -Wl,-Bsymbolic -Wl,-z,relro -Wl,-z,now)
     target_link_libraries(${_module} PRIVATE gcc c)
     set_target_properties(${_module} PROPERTIES LINK_DEPENDS ${NUQ_GENERATED_DIR}/nuqch.map)
-    install(TARGETS ${_module} LIBRARY DESTINATION lib)
   endif()
 
+  # Every module of this list is tested, installed and exported as
+  # nuqch::<code> (cmake/NuqPackage.cmake).
   set_property(GLOBAL APPEND PROPERTY NUQ_MODULES ${_module})
 endfunction()
