@@ -1,9 +1,10 @@
 // nuqch.hpp: a C++20 layer over the nuqch C interface (nuqch.h).
 //
-// Header only. Every function here calls one export of the module the
-// program links (or two, where the layer orders a comparison), allocates
-// nothing, throws nothing and keeps no state; the header compiles with
-// -fno-exceptions -fno-rtti.
+// Header only. Every function here calls at most one export of the module
+// the program links, allocates nothing, throws nothing and keeps no state;
+// the header compiles with -fno-exceptions -fno-rtti. (The one allocation is
+// the std::string that std::error_category::message returns by its
+// interface; nuqch::message gives the same text without it.)
 //
 // Strings. An input is anything that converts to std::string_view,
 // std::span<const std::uint8_t> or std::span<const char> (8-bit units), or
