@@ -45,22 +45,36 @@ template <class E> struct C;
 template <>
 struct C<char> {
   using U = std::uint8_t;
-  static constexpr auto findC = nuqsFindC_8u, findRevC = nuqsFindRevC_8u;
-  static constexpr auto find = nuqsFind_8u, findRev = nuqsFindRev_8u;
-  static constexpr auto findCAny = nuqsFindCAny_8u, findRevCAny = nuqsFindRevCAny_8u;
-  static constexpr auto upperLatinI = nuqsUppercaseLatin_8u_I, lowerLatinI = nuqsLowercaseLatin_8u_I;
-  static constexpr auto upperLatin = nuqsUppercaseLatin_8u, lowerLatin = nuqsLowercaseLatin_8u;
-  static constexpr auto compare = nuqsCompare_8u, equal = nuqsEqual_8u;
+  static constexpr auto findC = nuqsFindC_8u;
+  static constexpr auto findRevC = nuqsFindRevC_8u;
+  static constexpr auto find = nuqsFind_8u;
+  static constexpr auto findRev = nuqsFindRev_8u;
+  static constexpr auto findCAny = nuqsFindCAny_8u;
+  static constexpr auto findRevCAny = nuqsFindRevCAny_8u;
+  static constexpr auto upperLatinI = nuqsUppercaseLatin_8u_I;
+  static constexpr auto lowerLatinI = nuqsLowercaseLatin_8u_I;
+  static constexpr auto upperLatin = nuqsUppercaseLatin_8u;
+  static constexpr auto lowerLatin = nuqsLowercaseLatin_8u;
+  static constexpr auto compare = nuqsCompare_8u;
+  static constexpr auto equal = nuqsEqual_8u;
   static constexpr auto compareLatin = nuqsCompareIgnoreCaseLatin_8u;
-  static constexpr auto trimCI = nuqsTrimC_8u_I, trimC = nuqsTrimC_8u;
-  static constexpr auto trimCAny = nuqsTrimCAny_8u, trimStartCAny = nuqsTrimStartCAny_8u,
-                        trimEndCAny = nuqsTrimEndCAny_8u;
-  static constexpr auto concat = nuqsConcat_8u, concatSet = nuqsConcat_8u_D2L, concatSep = nuqsConcatC_8u_D2L;
-  static constexpr auto insert = nuqsInsert_8u, insertI = nuqsInsert_8u_I;
-  static constexpr auto remove = nuqsRemove_8u, removeI = nuqsRemove_8u_I;
+  static constexpr auto trimCI = nuqsTrimC_8u_I;
+  static constexpr auto trimC = nuqsTrimC_8u;
+  static constexpr auto trimCAny = nuqsTrimCAny_8u;
+  static constexpr auto trimStartCAny = nuqsTrimStartCAny_8u;
+  static constexpr auto trimEndCAny = nuqsTrimEndCAny_8u;
+  static constexpr auto concat = nuqsConcat_8u;
+  static constexpr auto concatSet = nuqsConcat_8u_D2L;
+  static constexpr auto concatSep = nuqsConcatC_8u_D2L;
+  static constexpr auto insert = nuqsInsert_8u;
+  static constexpr auto insertI = nuqsInsert_8u_I;
+  static constexpr auto remove = nuqsRemove_8u;
+  static constexpr auto removeI = nuqsRemove_8u_I;
   static constexpr auto replace = nuqsReplaceC_8u;
   static constexpr auto split = nuqsSplitC_8u_D2L;
-  static constexpr auto hash = nuqsHash_8u32u, hashSJ2 = nuqsHashSJ2_8u32u, hashMSCS = nuqsHashMSCS_8u32u;
+  static constexpr auto hash = nuqsHash_8u32u;
+  static constexpr auto hashSJ2 = nuqsHashSJ2_8u32u;
+  static constexpr auto hashMSCS = nuqsHashMSCS_8u32u;
   // A small alphabet, so that searches find and trims trim; a letter pair,
   // a unit above 0x7F, the blank and the comma.
   static constexpr std::string_view kAlphabet = "aAb ,\xC9";
@@ -68,22 +82,36 @@ struct C<char> {
 template <>
 struct C<char16_t> {
   using U = std::uint16_t;
-  static constexpr auto findC = nuqsFindC_16u, findRevC = nuqsFindRevC_16u;
-  static constexpr auto find = nuqsFind_16u, findRev = nuqsFindRev_16u;
-  static constexpr auto findCAny = nuqsFindCAny_16u, findRevCAny = nuqsFindRevCAny_16u;
-  static constexpr auto upperLatinI = nuqsUppercaseLatin_16u_I, lowerLatinI = nuqsLowercaseLatin_16u_I;
-  static constexpr auto upperLatin = nuqsUppercaseLatin_16u, lowerLatin = nuqsLowercaseLatin_16u;
-  static constexpr auto compare = nuqsCompare_16u, equal = nuqsEqual_16u;
+  static constexpr auto findC = nuqsFindC_16u;
+  static constexpr auto findRevC = nuqsFindRevC_16u;
+  static constexpr auto find = nuqsFind_16u;
+  static constexpr auto findRev = nuqsFindRev_16u;
+  static constexpr auto findCAny = nuqsFindCAny_16u;
+  static constexpr auto findRevCAny = nuqsFindRevCAny_16u;
+  static constexpr auto upperLatinI = nuqsUppercaseLatin_16u_I;
+  static constexpr auto lowerLatinI = nuqsLowercaseLatin_16u_I;
+  static constexpr auto upperLatin = nuqsUppercaseLatin_16u;
+  static constexpr auto lowerLatin = nuqsLowercaseLatin_16u;
+  static constexpr auto compare = nuqsCompare_16u;
+  static constexpr auto equal = nuqsEqual_16u;
   static constexpr auto compareLatin = nuqsCompareIgnoreCaseLatin_16u;
-  static constexpr auto trimCI = nuqsTrimC_16u_I, trimC = nuqsTrimC_16u;
-  static constexpr auto trimCAny = nuqsTrimCAny_16u, trimStartCAny = nuqsTrimStartCAny_16u,
-                        trimEndCAny = nuqsTrimEndCAny_16u;
-  static constexpr auto concat = nuqsConcat_16u, concatSet = nuqsConcat_16u_D2L, concatSep = nuqsConcatC_16u_D2L;
-  static constexpr auto insert = nuqsInsert_16u, insertI = nuqsInsert_16u_I;
-  static constexpr auto remove = nuqsRemove_16u, removeI = nuqsRemove_16u_I;
+  static constexpr auto trimCI = nuqsTrimC_16u_I;
+  static constexpr auto trimC = nuqsTrimC_16u;
+  static constexpr auto trimCAny = nuqsTrimCAny_16u;
+  static constexpr auto trimStartCAny = nuqsTrimStartCAny_16u;
+  static constexpr auto trimEndCAny = nuqsTrimEndCAny_16u;
+  static constexpr auto concat = nuqsConcat_16u;
+  static constexpr auto concatSet = nuqsConcat_16u_D2L;
+  static constexpr auto concatSep = nuqsConcatC_16u_D2L;
+  static constexpr auto insert = nuqsInsert_16u;
+  static constexpr auto insertI = nuqsInsert_16u_I;
+  static constexpr auto remove = nuqsRemove_16u;
+  static constexpr auto removeI = nuqsRemove_16u_I;
   static constexpr auto replace = nuqsReplaceC_16u;
   static constexpr auto split = nuqsSplitC_16u_D2L;
-  static constexpr auto hash = nuqsHash_16u32u, hashSJ2 = nuqsHashSJ2_16u32u, hashMSCS = nuqsHashMSCS_16u32u;
+  static constexpr auto hash = nuqsHash_16u32u;
+  static constexpr auto hashSJ2 = nuqsHashSJ2_16u32u;
+  static constexpr auto hashMSCS = nuqsHashMSCS_16u32u;
   // As above, with a unit that matches 'A' in its low byte only, and the
   // Greek capital and small sigma.
   static constexpr std::u16string_view kAlphabet = u"aAb ,\u0141\u03A3\u03C3";
