@@ -663,74 +663,81 @@ TEST(LayerRules, LibraryRefusalsComeBackAsItsStatuses) {
 // below claim more than their small buffers hold; any access past the
 // check would read or write outside them.
 TEST(LayerRules, SizesAboveTheLibrarysLimitAreRefusedBeforeAnyAccess) {
-  constexpr std::size_t kHuge = std::size_t{INT32_MAX} + 1;
+  // Just above the limit; where size_t is wider than 32 bits also a size
+  // whose low 32 bits are a small valid length, which a cast would keep; and
+  // the largest size.
+  std::vector<std::size_t> sizes{std::size_t{INT32_MAX} + 1, SIZE_MAX};
+  if constexpr (sizeof(std::size_t) > 4) sizes.push_back(std::size_t{0xFFFFFFFF} + 2);
   static std::array<char, 8> in;
   static std::array<char, 8> out;
   static std::array<char16_t, 8> wide;
-  in.fill('a');
-  out.fill('#');
-  wide.fill(u'#');
-  const std::string_view big(in.data(), kHuge);
-  const std::u16string_view bigWide(wide.data(), kHuge);
-  const std::span<char> bigOut(out.data(), kHuge);
-  const std::span<char16_t> bigWideOut(wide.data(), kHuge);
-  const std::span<char> small(out.data(), out.size());
-  static const char* strs[] = {"a"};
-  static std::int32_t lens[] = {1};
-  static char* dsts[] = {out.data()};
-  const std::span<const char* const> bigStrs(strs, kHuge);
-  const std::span<const std::int32_t> bigLens(lens, kHuge);
+  for (const std::size_t kHuge : sizes) {
+    SCOPED_TRACE(kHuge);
+    in.fill('a');
+    out.fill('#');
+    wide.fill(u'#');
+    const std::string_view big(in.data(), kHuge);
+    const std::u16string_view bigWide(wide.data(), kHuge);
+    const std::span<char> bigOut(out.data(), kHuge);
+    const std::span<char16_t> bigWideOut(wide.data(), kHuge);
+    const std::span<char> small(out.data(), out.size());
+    static const char* strs[] = {"a"};
+    static std::int32_t lens[] = {1};
+    static char* dsts[] = {out.data()};
+    const std::span<const char* const> bigStrs(strs, kHuge);
+    const std::span<const std::int32_t> bigLens(lens, kHuge);
 
-  const struct {
-    const char* name;
-    std::function<std::error_code()> call;
-  } rows[] = {
+    const struct {
+      const char* name;
+      std::function<std::error_code()> call;
+    } rows[] = {
 #define ROW(expr) {#expr, [&] { return (expr).error(); }}
-      ROW(nuqch::find(big, 'a')),
-      ROW(nuqch::find_last(bigWide, u'a')),
-      ROW(nuqch::find("a"sv, big)),
-      ROW(nuqch::find_last(big, "a"sv)),
-      ROW(nuqch::find_any(big, "a"sv)),
-      ROW(nuqch::find_last_any("a"sv, big)),
-      ROW(nuqch::to_upper_latin(bigOut)),
-      ROW(nuqch::to_lower_latin(big, bigOut)),
-      ROW(nuqch::to_upper(bigWideOut)),
-      ROW(nuqch::to_lower(bigWide, bigWideOut)),
-      ROW(nuqch::difference(big, "a"sv)),
-      ROW(nuqch::compare("a"sv, big, nuqch::ignore_case_latin)),
-      ROW(nuqch::compare(bigWide, u"a"sv, nuqch::ignore_case)),
-      ROW(nuqch::equal(big, big)),
-      ROW(nuqch::trim(bigOut, 'a')),
-      ROW(nuqch::trim(big, 'a', bigOut)),
-      ROW(nuqch::trim_any(big, "a"sv, bigOut)),
-      ROW(nuqch::trim_start_any("a"sv, big, small)),
-      ROW(nuqch::trim_end_any(big, "a"sv, bigOut)),
-      ROW(nuqch::concat(big, "a"sv, bigOut)),
-      ROW(nuqch::concat(bigStrs, bigLens, bigOut)),
-      ROW(nuqch::concat(bigStrs, bigLens, ',', bigOut)),
-      ROW(nuqch::insert(big, 0, "a"sv, bigOut)),
-      ROW(nuqch::insert("a"sv, kHuge, "a"sv, bigOut)),
-      ROW(nuqch::insert(bigOut, kHuge, 0, "a"sv)),
-      ROW(nuqch::insert(small, 1, SIZE_MAX, "a"sv)),
-      ROW(nuqch::remove(big, 0, 1, bigOut)),
-      ROW(nuqch::remove(bigOut, 0, 1)),
-      ROW(nuqch::remove(small, kHuge, 0)),
-      ROW(nuqch::remove(small, 0, kHuge)),
-      ROW(nuqch::replace(big, 'a', 'b', bigOut)),
-      ROW(nuqch::replace(bigOut, 'a', 'b')),
-      ROW(nuqch::split(big, ',', dsts, lens)),
-      ROW(nuqch::split("a"sv, ',', std::span<char* const>(dsts, kHuge), std::span<std::int32_t>(lens, kHuge))),
-      ROW(nuqch::hash(big)),
-      ROW(nuqch::hash_sj2(bigWide)),
-      ROW(nuqch::hash_mscs(big)),
+        ROW(nuqch::find(big, 'a')),
+        ROW(nuqch::find_last(bigWide, u'a')),
+        ROW(nuqch::find("a"sv, big)),
+        ROW(nuqch::find_last(big, "a"sv)),
+        ROW(nuqch::find_any(big, "a"sv)),
+        ROW(nuqch::find_last_any("a"sv, big)),
+        ROW(nuqch::to_upper_latin(bigOut)),
+        ROW(nuqch::to_lower_latin(big, bigOut)),
+        ROW(nuqch::to_upper(bigWideOut)),
+        ROW(nuqch::to_lower(bigWide, bigWideOut)),
+        ROW(nuqch::difference(big, "a"sv)),
+        ROW(nuqch::compare("a"sv, big, nuqch::ignore_case_latin)),
+        ROW(nuqch::compare(bigWide, u"a"sv, nuqch::ignore_case)),
+        ROW(nuqch::equal(big, big)),
+        ROW(nuqch::trim(bigOut, 'a')),
+        ROW(nuqch::trim(big, 'a', bigOut)),
+        ROW(nuqch::trim_any(big, "a"sv, bigOut)),
+        ROW(nuqch::trim_start_any("a"sv, big, small)),
+        ROW(nuqch::trim_end_any(big, "a"sv, bigOut)),
+        ROW(nuqch::concat(big, "a"sv, bigOut)),
+        ROW(nuqch::concat(bigStrs, bigLens, bigOut)),
+        ROW(nuqch::concat(bigStrs, bigLens, ',', bigOut)),
+        ROW(nuqch::insert(big, 0, "a"sv, bigOut)),
+        ROW(nuqch::insert("a"sv, kHuge, "a"sv, bigOut)),
+        ROW(nuqch::insert(bigOut, kHuge, 0, "a"sv)),
+        ROW(nuqch::insert(small, 1, SIZE_MAX, "a"sv)),
+        ROW(nuqch::remove(big, 0, 1, bigOut)),
+        ROW(nuqch::remove(bigOut, 0, 1)),
+        ROW(nuqch::remove(small, kHuge, 0)),
+        ROW(nuqch::remove(small, 0, kHuge)),
+        ROW(nuqch::replace(big, 'a', 'b', bigOut)),
+        ROW(nuqch::replace(bigOut, 'a', 'b')),
+        ROW(nuqch::split(big, ',', dsts, lens)),
+        ROW(nuqch::split("a"sv, ',', std::span<char* const>(dsts, kHuge), std::span<std::int32_t>(lens, kHuge))),
+        ROW(nuqch::hash(big)),
+        ROW(nuqch::hash_sj2(bigWide)),
+        ROW(nuqch::hash_mscs(big)),
 #undef ROW
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(row.call(), nuqch::status::bad_length);
-    EXPECT_EQ(std::string_view(out.data(), out.size()), "########");
-    EXPECT_EQ(std::u16string_view(wide.data(), wide.size()), u"########");
-    EXPECT_EQ(lens[0], 1);
+    };
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name);
+      EXPECT_EQ(row.call(), nuqch::status::bad_length);
+      EXPECT_EQ(std::string_view(out.data(), out.size()), "########");
+      EXPECT_EQ(std::u16string_view(wide.data(), wide.size()), u"########");
+      EXPECT_EQ(lens[0], 1);
+    }
   }
 }
 
