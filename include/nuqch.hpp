@@ -183,9 +183,9 @@ namespace detail {
 
 // The unit types a caller may use, and the library's unit for each.
 template <class E> struct unit_traits {};
-template <> struct unit_traits<std::uint8_t> { using lib = std::uint8_t; using value = std::uint8_t; };
-template <> struct unit_traits<char> { using lib = std::uint8_t; using value = std::uint8_t; };
-template <> struct unit_traits<char16_t> { using lib = std::uint16_t; using value = char16_t; };
+template <> struct unit_traits<std::uint8_t> { using lib = std::uint8_t; };
+template <> struct unit_traits<char> { using lib = std::uint8_t; };
+template <> struct unit_traits<char16_t> { using lib = std::uint16_t; };
 
 template <class E>
 concept unit = requires { typename unit_traits<std::remove_const_t<E>>::lib; };
@@ -276,11 +276,11 @@ lib_unit<E>* lib_ptr(std::span<E> s) noexcept {
 
 // Arrays of string pointers (a string set's sources, a split's destinations).
 template <class P>
-using pointee = std::remove_pointer_t<std::remove_const_t<typename decltype(std::span(std::declval<const P&>()))::element_type>>;
+using entry_of = std::remove_const_t<typename decltype(std::span(std::declval<const P&>()))::element_type>;
 template <class P>
-concept pointer_array = requires(const P& p) { std::span(p); } &&
-                        std::is_pointer_v<std::remove_const_t<typename decltype(std::span(std::declval<const P&>()))::element_type>> &&
-                        unit<pointee<P>>;
+using pointee = std::remove_pointer_t<entry_of<P>>;
+template <class P>
+concept pointer_array = requires(const P& p) { std::span(p); } && std::is_pointer_v<entry_of<P>> && unit<pointee<P>>;
 
 template <class S>
 using in_unit = typename decltype(units(std::declval<const S&>()))::unit;
