@@ -29,6 +29,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "search/find_any.h"
 #include "search/find_char.h"
@@ -46,6 +47,9 @@ constexpr int32_t kFewEntries16 = 6;
 // 16-bit entries from 256 on that the table classifier adds as compares;
 // beyond that the element loop runs.
 constexpr int32_t kMaxLargeEntries16 = 8;
+// Sets with more: the high bytes whose entries get a table of their own in
+// the split classifier, the others go through its filter.
+constexpr int32_t kExactHighBytes = 4;
 // Sources below one block: up to this set length each element scans the
 // set, above it a bitmap of the set is built first (8-bit sets only).
 constexpr int32_t kShortScanMaxSet = 8;
@@ -141,6 +145,7 @@ struct NibbleLookup {
   __m256i low;   // row[0], in both 128-bit halves: high nibbles 0 to 7
   __m256i high;  // row[1]: high nibbles 8 to 15
 
+  NibbleLookup() : low(_mm256_setzero_si256()), high(_mm256_setzero_si256()) {}  // no member
   explicit NibbleLookup(const ByteTable& t)
       : low(_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.row[0])))),
         high(_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.row[1])))) {}
@@ -148,16 +153,27 @@ struct NibbleLookup {
   // HighRows: some member is 0x80 or above; without, the high rows are 0.
   template <bool HighRows = true>
   __m256i hits(__m256i v) const {
+    return _mm256_and_si256(rows<HighRows>(v), rowBits(v));
+  }
+
+  // The row of each byte of v: its low nibble's entry in the row of its
+  // high nibble's half.
+  template <bool HighRows = true>
+  __m256i rows(__m256i v) const {
     // vpshufb gives 0 where bit 7 of the index is set, and otherwise takes
     // the low nibble: v picks from the low rows, v ^ 0x80 from the high ones.
     const __m256i bit7 = _mm256_set1_epi8(static_cast<char>(0x80));
-    __m256i rows = _mm256_shuffle_epi8(low, v);
-    if constexpr (HighRows) rows = _mm256_or_si256(rows, _mm256_shuffle_epi8(high, _mm256_xor_si256(v, bit7)));
-    // Byte h of each half: 1 << (h & 7), the bit of high nibble h in its row.
+    __m256i r = _mm256_shuffle_epi8(low, v);
+    if constexpr (HighRows) r = _mm256_or_si256(r, _mm256_shuffle_epi8(high, _mm256_xor_si256(v, bit7)));
+    return r;
+  }
+
+  // The bit of each byte of v in its row: 1 << (h & 7) for high nibble h.
+  static __m256i rowBits(__m256i v) {
     const __m256i rowBit = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
                                             1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
     const __m256i highNibble = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
-    return _mm256_and_si256(rows, _mm256_shuffle_epi8(rowBit, highNibble));
+    return _mm256_shuffle_epi8(rowBit, highNibble);
   }
 };
 
@@ -281,6 +297,126 @@ inline int32_t blocks(const U* src, int32_t len, const C& c) {
     return blocksBackward<Member>(src, len, c);
 }
 
+// 16-bit sets with many entries from 256 on: each unit split into its high
+// and low byte. The entries of up to kExactHighBytes high bytes have a table
+// of their low bytes each, looked up where the unit's high byte is theirs;
+// a unit is a member when the table of its high byte holds its low byte.
+// The entries of all other high bytes make a filter: a unit whose high byte
+// is one of theirs and whose low byte is the low byte of one of them is a
+// candidate, and each candidate is looked up in the set itself. Where the
+// filter passes few units (text of other scripts than those of the
+// filtered entries) a block costs two lookups per exact high byte and five
+// for the filter.
+struct SplitTables {
+  NibbleLookup exact[kExactHighBytes];
+  __m256i highByte[kExactHighBytes];  // the high byte of exact[c], in every byte
+  int32_t exactCount;                 // 1 to kExactHighBytes
+  bool filtered;                      // some entry is not in the exact tables
+  NibbleLookup filterHigh;            // their high bytes
+  NibbleLookup filterLow;             // their low bytes
+  const uint16_t* set;
+  int32_t setLen;
+
+  static SplitTables of(const uint16_t* set, int32_t setLen) {
+    // The distinct high bytes in the order of their first entry, and how
+    // many entries each has.
+    int32_t tally[256] = {};
+    uint8_t highs[256];
+    int32_t highCount = 0;
+    for (int32_t j = 0; j < setLen; ++j) {
+      const uint32_t h = set[j] >> 8;
+      if (tally[h]++ == 0) highs[highCount++] = static_cast<uint8_t>(h);
+    }
+    // Exact tables: high byte 0 first when there are entries below 256
+    // (the units most text is made of), then those of the most entries.
+    uint8_t chosen[kExactHighBytes];
+    int32_t chosenCount = 0;
+    if (highCount <= kExactHighBytes) {
+      for (; chosenCount < highCount; ++chosenCount) chosen[chosenCount] = highs[chosenCount];
+    } else {
+      if (tally[0] > 0) {
+        chosen[chosenCount++] = 0;
+        tally[0] = 0;
+      }
+      while (chosenCount < kExactHighBytes) {
+        int32_t best = 0;
+        for (int32_t q = 1; q < highCount; ++q)
+          if (tally[highs[q]] > tally[highs[best]]) best = q;
+        chosen[chosenCount++] = highs[best];
+        tally[highs[best]] = 0;
+      }
+    }
+    ByteTable table[kExactHighBytes], otherHigh, otherLow;
+    bool filtered = false;
+    for (int32_t j = 0; j < setLen; ++j) {
+      const uint8_t h = static_cast<uint8_t>(set[j] >> 8), l = static_cast<uint8_t>(set[j]);
+      int32_t c = 0;
+      while (c < chosenCount && chosen[c] != h) ++c;
+      if (c < chosenCount) {
+        table[c].add(l);
+      } else {
+        otherHigh.add(h);
+        otherLow.add(l);
+        filtered = true;
+      }
+    }
+    SplitTables t{{}, {}, chosenCount, filtered, NibbleLookup(otherHigh), NibbleLookup(otherLow), set, setLen};
+    for (int32_t c = 0; c < chosenCount; ++c) {
+      t.exact[c] = NibbleLookup(table[c]);
+      t.highByte[c] = _mm256_set1_epi8(static_cast<char>(chosen[c]));
+    }
+    return t;
+  }
+};
+
+// The split classifier with N exact high bytes (the loop over them unrolled).
+template <int32_t N>
+struct SplitClassifier {
+  const SplitTables& t;
+
+  // Inlined into the block walks: a call per block would cost more than
+  // the block (and clear the upper register state each time).
+  [[gnu::always_inline]] uint32_t members(const uint16_t* p) const {
+    const __m256i a = load(p), b = load(p + 16);
+    const __m256i lowByte = _mm256_set1_epi16(0xFF);
+    // Both packs interleave the 128-bit halves alike; inOrder puts the
+    // masks back in element order.
+    const __m256i lo = _mm256_packus_epi16(_mm256_and_si256(a, lowByte), _mm256_and_si256(b, lowByte));
+    const __m256i hi = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
+    __m256i rows = _mm256_and_si256(_mm256_cmpeq_epi8(hi, t.highByte[0]), t.exact[0].rows(lo));
+    for (int32_t c = 1; c < N; ++c)
+      rows = _mm256_or_si256(rows, _mm256_and_si256(_mm256_cmpeq_epi8(hi, t.highByte[c]), t.exact[c].rows(lo)));
+    const __m256i bits = NibbleLookup::rowBits(lo);
+    const __m256i zero = _mm256_setzero_si256();
+    uint32_t m = ~byteMask(inOrder(_mm256_cmpeq_epi8(_mm256_and_si256(rows, bits), zero)));
+    if (t.filtered) {
+      // Each lookup leaves one bit per byte, in different places: the
+      // units stopped by either are those where one of them is 0.
+      const __m256i stopped = _mm256_or_si256(_mm256_cmpeq_epi8(t.filterHigh.hits(hi), zero),
+                                              _mm256_cmpeq_epi8(_mm256_and_si256(t.filterLow.rows(lo), bits), zero));
+      for (uint32_t c = ~byteMask(inOrder(stopped)) & ~m; c != 0; c &= c - 1) {
+        const int32_t k = std::countr_zero(c);
+        uint16_t e;
+        std::memcpy(&e, p + k, sizeof e);  // p may be odd
+        if (isMember(e, t.set, t.setLen)) m |= 1u << k;
+      }
+    }
+    return m;
+  }
+};
+
+template <bool Forward, bool Member>
+int32_t splitBlocks(const uint16_t* src, int32_t len, const uint16_t* set, int32_t setLen) {
+  static_assert(kExactHighBytes == 4);
+  const SplitTables t = SplitTables::of(set, setLen);
+  switch (t.exactCount) {
+    case 1: return blocks<Forward, Member>(src, len, SplitClassifier<1>{t});
+    case 2: return blocks<Forward, Member>(src, len, SplitClassifier<2>{t});
+    case 3: return blocks<Forward, Member>(src, len, SplitClassifier<3>{t});
+    default: return blocks<Forward, Member>(src, len, SplitClassifier<4>{t});
+  }
+}
+
 // The element loop; isIn(e) tells membership.
 template <bool Forward, bool Member, class U, class P>
 int32_t elements(const U* src, int32_t len, P isIn) {
@@ -350,7 +486,7 @@ int32_t scanUnits(const uint16_t* src, int32_t len, const uint16_t* set, int32_t
     for (int32_t q = 0; q < largeCount; ++q) seen |= large[q] == e;
     if (seen) continue;
     if (largeCount == kMaxLargeEntries16)
-      return elements<Forward, Member>(src, len, scanSetPerElement);
+      return splitBlocks<Forward, Member>(src, len, set, setLen);
     large[largeCount++] = static_cast<uint16_t>(e);
   }
   // flip maps 0xFF, the byte of every unit from 256 on, onto a value that is
@@ -360,7 +496,7 @@ int32_t scanUnits(const uint16_t* src, int32_t len, const uint16_t* set, int32_t
     uint32_t free = 0;
     while (free < 0xFF && small.has(free)) ++free;
     if (free == 0xFF)  // every value below 256 is an entry: nothing is left free
-      return elements<Forward, Member>(src, len, scanSetPerElement);
+      return splitBlocks<Forward, Member>(src, len, set, setLen);
     flip = free ^ 0xFF;
   }
   ByteTable t;
