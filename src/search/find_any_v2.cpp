@@ -30,6 +30,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "search/find_any.h"
 #include "search/find_char.h"
@@ -47,9 +48,6 @@ constexpr int32_t kFewEntries16 = 6;
 // 16-bit entries from 256 on that the table classifier adds as compares;
 // beyond that the element loop runs.
 constexpr int32_t kMaxLargeEntries16 = 8;
-// Sets with more: the high bytes whose entries get a table of their own in
-// the split classifier, the others go through its filter.
-constexpr int32_t kExactHighBytes = 4;
 // Sources below one block: up to this set length each element scans the
 // set, above it a bitmap of the set is built first (8-bit sets only).
 constexpr int32_t kShortScanMaxSet = 8;
@@ -170,9 +168,12 @@ struct NibbleLookup {
 
   // The bit of each byte of v in its row: 1 << (h & 7) for high nibble h.
   static __m256i rowBits(__m256i v) {
+    return rowBitsOf(_mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F)));
+  }
+  // The same from the high nibbles (0 to 15 in each byte).
+  static __m256i rowBitsOf(__m256i highNibble) {
     const __m256i rowBit = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
                                             1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    const __m256i highNibble = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
     return _mm256_shuffle_epi8(rowBit, highNibble);
   }
 };
@@ -297,125 +298,171 @@ inline int32_t blocks(const U* src, int32_t len, const C& c) {
     return blocksBackward<Member>(src, len, c);
 }
 
-// 16-bit sets with many entries from 256 on: each unit split into its high
-// and low byte. The entries of up to kExactHighBytes high bytes have a table
-// of their low bytes each, looked up where the unit's high byte is theirs;
-// a unit is a member when the table of its high byte holds its low byte.
-// The entries of all other high bytes make a filter: a unit whose high byte
-// is one of theirs and whose low byte is the low byte of one of them is a
-// candidate, and each candidate is looked up in the set itself. Where the
-// filter passes few units (text of other scripts than those of the
-// filtered entries) a block costs two lookups per exact high byte and five
-// for the filter.
-struct SplitTables {
-  NibbleLookup exact[kExactHighBytes];
-  __m256i highByte[kExactHighBytes];  // the high byte of exact[c], in every byte
-  int32_t exactCount;                 // 1 to kExactHighBytes
-  bool filtered;                      // some entry is not in the exact tables
-  NibbleLookup filterHigh;            // their high bytes
-  NibbleLookup filterLow;             // their low bytes
-  const uint16_t* set;
-  int32_t setLen;
+// 256 bits, one per value below 256.
+struct Bitmap256 {
+  uint32_t word[8] = {};
 
-  static SplitTables of(const uint16_t* set, int32_t setLen) {
-    // The distinct high bytes in the order of their first entry, and how
-    // many entries each has.
-    int32_t tally[256] = {};
-    uint8_t highs[256];
-    int32_t highCount = 0;
-    for (int32_t j = 0; j < setLen; ++j) {
-      const uint32_t h = set[j] >> 8;
-      if (tally[h]++ == 0) highs[highCount++] = static_cast<uint8_t>(h);
-    }
-    // Exact tables: high byte 0 first when there are entries below 256
-    // (the units most text is made of), then those of the most entries.
-    uint8_t chosen[kExactHighBytes];
-    int32_t chosenCount = 0;
-    if (highCount <= kExactHighBytes) {
-      for (; chosenCount < highCount; ++chosenCount) chosen[chosenCount] = highs[chosenCount];
-    } else {
-      if (tally[0] > 0) {
-        chosen[chosenCount++] = 0;
-        tally[0] = 0;
-      }
-      while (chosenCount < kExactHighBytes) {
-        int32_t best = 0;
-        for (int32_t q = 1; q < highCount; ++q)
-          if (tally[highs[q]] > tally[highs[best]]) best = q;
-        chosen[chosenCount++] = highs[best];
-        tally[highs[best]] = 0;
-      }
-    }
-    ByteTable table[kExactHighBytes], otherHigh, otherLow;
-    bool filtered = false;
-    for (int32_t j = 0; j < setLen; ++j) {
-      const uint8_t h = static_cast<uint8_t>(set[j] >> 8), l = static_cast<uint8_t>(set[j]);
-      int32_t c = 0;
-      while (c < chosenCount && chosen[c] != h) ++c;
-      if (c < chosenCount) {
-        table[c].add(l);
-      } else {
-        otherHigh.add(h);
-        otherLow.add(l);
-        filtered = true;
-      }
-    }
-    SplitTables t{{}, {}, chosenCount, filtered, NibbleLookup(otherHigh), NibbleLookup(otherLow), set, setLen};
-    for (int32_t c = 0; c < chosenCount; ++c) {
-      t.exact[c] = NibbleLookup(table[c]);
-      t.highByte[c] = _mm256_set1_epi8(static_cast<char>(chosen[c]));
-    }
-    return t;
-  }
+  void add(uint32_t v) { word[v >> 5] |= 1u << (v & 31); }
+  bool has(uint32_t v) const { return (word[v >> 5] >> (v & 31)) & 1; }
 };
 
-// The split classifier with N exact high bytes (the loop over them unrolled).
-template <int32_t N>
-struct SplitClassifier {
-  const SplitTables& t;
+// 16-bit sets with many entries from 256 on. The entries below 256 are
+// looked up in a byte table as in the 8-bit sets, where the unit's high
+// byte is 0. The others are covered by kBoxes boxes: box b holds the units
+// whose four nibbles (the high byte's high and low nibble, the low byte's
+// high and low nibble) each lie in a nibble set of its own, and the four
+// lookups of a unit's nibbles (16-entry tables, byte n with bit b set when
+// nibble n is in box b's set) AND-ed leave the bits of the boxes that hold
+// it. The entries of one high byte are covered exactly by one box per
+// distinct row of their low bytes (the low nibbles that occur with a high
+// nibble): those high bytes that fit, the ones of most entries first, have
+// exact boxes; the entries of all others share the boxes left, by ranges
+// of high bytes, and a unit in such a box is a candidate, looked up in the
+// set itself. Where such boxes hold few units of the text (other scripts
+// than those of their entries) a block costs about what the table
+// classifier costs plus four lookups.
+constexpr int32_t kBoxes = 8;
+
+struct BoxClassifier {
+  NibbleLookup small;  // the entries below 256
+  __m256i nibble[4];   // the box tables: high byte's high nibble, its low one, low byte's high nibble, its low one
+  __m256i exactBoxes;  // in every byte, the bits of the exact boxes
+  __m256i otherBoxes;  // the others
+  bool filtered;       // some box is not exact
+  const uint16_t* set;
+  int32_t setLen;
 
   // Inlined into the block walks: a call per block would cost more than
   // the block (and clear the upper register state each time).
   [[gnu::always_inline]] uint32_t members(const uint16_t* p) const {
     const __m256i a = load(p), b = load(p + 16);
     const __m256i lowByte = _mm256_set1_epi16(0xFF);
+    const __m256i low4 = _mm256_set1_epi8(0x0F);
+    const __m256i zero = _mm256_setzero_si256();
     // Both packs interleave the 128-bit halves alike; inOrder puts the
     // masks back in element order.
     const __m256i lo = _mm256_packus_epi16(_mm256_and_si256(a, lowByte), _mm256_and_si256(b, lowByte));
     const __m256i hi = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
-    __m256i rows = _mm256_and_si256(_mm256_cmpeq_epi8(hi, t.highByte[0]), t.exact[0].rows(lo));
-    for (int32_t c = 1; c < N; ++c)
-      rows = _mm256_or_si256(rows, _mm256_and_si256(_mm256_cmpeq_epi8(hi, t.highByte[c]), t.exact[c].rows(lo)));
-    const __m256i bits = NibbleLookup::rowBits(lo);
-    const __m256i zero = _mm256_setzero_si256();
-    uint32_t m = ~byteMask(inOrder(_mm256_cmpeq_epi8(_mm256_and_si256(rows, bits), zero)));
-    if (t.filtered) {
-      // Each lookup leaves one bit per byte, in different places: the
-      // units stopped by either are those where one of them is 0.
-      const __m256i stopped = _mm256_or_si256(_mm256_cmpeq_epi8(t.filterHigh.hits(hi), zero),
-                                              _mm256_cmpeq_epi8(_mm256_and_si256(t.filterLow.rows(lo), bits), zero));
-      for (uint32_t c = ~byteMask(inOrder(stopped)) & ~m; c != 0; c &= c - 1) {
+    const __m256i loHigh = _mm256_and_si256(_mm256_srli_epi16(lo, 4), low4);
+    const __m256i hiHigh = _mm256_and_si256(_mm256_srli_epi16(hi, 4), low4);
+    const __m256i smallHit = _mm256_and_si256(_mm256_and_si256(small.rows(lo), NibbleLookup::rowBitsOf(loHigh)),
+                                              _mm256_cmpeq_epi8(hi, zero));
+    const __m256i boxes =
+        _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(nibble[0], hiHigh),
+                                          _mm256_shuffle_epi8(nibble[1], _mm256_and_si256(hi, low4))),
+                         _mm256_and_si256(_mm256_shuffle_epi8(nibble[2], loHigh),
+                                          _mm256_shuffle_epi8(nibble[3], _mm256_and_si256(lo, low4))));
+    const __m256i hit = _mm256_or_si256(smallHit, _mm256_and_si256(boxes, exactBoxes));
+    uint32_t m = ~byteMask(inOrder(_mm256_cmpeq_epi8(hit, zero)));
+    if (filtered) {
+      const __m256i maybe = _mm256_and_si256(boxes, otherBoxes);
+      for (uint32_t c = ~byteMask(inOrder(_mm256_cmpeq_epi8(maybe, zero))) & ~m; c != 0; c &= c - 1) {
         const int32_t k = std::countr_zero(c);
         uint16_t e;
         std::memcpy(&e, p + k, sizeof e);  // p may be odd
-        if (isMember(e, t.set, t.setLen)) m |= 1u << k;
+        if (isMember(e, set, setLen)) m |= 1u << k;
       }
     }
     return m;
   }
-};
 
-template <bool Forward, bool Member>
-int32_t splitBlocks(const uint16_t* src, int32_t len, const uint16_t* set, int32_t setLen) {
-  static_assert(kExactHighBytes == 4);
-  const SplitTables t = SplitTables::of(set, setLen);
-  switch (t.exactCount) {
-    case 1: return blocks<Forward, Member>(src, len, SplitClassifier<1>{t});
-    case 2: return blocks<Forward, Member>(src, len, SplitClassifier<2>{t});
-    case 3: return blocks<Forward, Member>(src, len, SplitClassifier<3>{t});
-    default: return blocks<Forward, Member>(src, len, SplitClassifier<4>{t});
+  static BoxClassifier of(const uint16_t* set, int32_t setLen) {
+    // The entries below 256 to the byte table; the distinct high bytes of
+    // the others, and how many entries each has.
+    // (Only what is read is cleared: no table of 256 counts is zeroed.)
+    ByteTable smallTable;
+    Bitmap256 seen;
+    uint8_t highs[256];
+    int32_t tally[256];  // for the high bytes in highs, by their place there
+    uint8_t slot[256];   // for the high bytes seen: their place in highs
+    int32_t highCount = 0;
+    for (int32_t j = 0; j < setLen; ++j) {
+      const uint16_t e = set[j];
+      const uint32_t h = e >> 8;
+      if (h == 0) {
+        smallTable.add(static_cast<uint8_t>(e));
+        continue;
+      }
+      if (!seen.has(h)) {
+        seen.add(h);
+        slot[h] = static_cast<uint8_t>(highCount);
+        highs[highCount] = static_cast<uint8_t>(h);
+        tally[highCount++] = 0;
+      }
+      ++tally[slot[h]];
+    }
+    // The candidates for exact boxes (each takes one at least): the
+    // kBoxes high bytes of most entries, in that order, moved to the front.
+    const int32_t tried = highCount < kBoxes ? highCount : kBoxes;
+    for (int32_t q = 0; q < tried; ++q) {
+      int32_t best = q;
+      for (int32_t r = q + 1; r < highCount; ++r)
+        if (tally[r] > tally[best]) best = r;
+      std::swap(highs[q], highs[best]);
+      std::swap(tally[q], tally[best]);
+    }
+    // slot[h] now: the place of high byte h among the tried ones, or kBoxes.
+    for (int32_t q = 0; q < highCount; ++q) slot[highs[q]] = static_cast<uint8_t>(q < tried ? q : kBoxes);
+    // Row r of a tried high byte: the low nibbles of its entries whose low
+    // byte has high nibble r.
+    uint16_t row[kBoxes + 1][16];  // the last for the others, never read
+    for (int32_t q = 0; q < tried; ++q)
+      for (int32_t r = 0; r < 16; ++r) row[q][r] = 0;
+    for (int32_t j = 0; j < setLen; ++j) {
+      const uint16_t e = set[j];
+      if (e >= 256) row[slot[e >> 8]][(e >> 4) & 15] |= static_cast<uint16_t>(1u << (e & 15));
+    }
+    // Exact boxes, one per distinct row, for the tried high bytes in order
+    // while they fit (keeping one box for the rest while some remain).
+    uint8_t boxOfRow[kBoxes][16];
+    int32_t used = 0, exactCount = 0;
+    for (; exactCount < tried; ++exactCount) {
+      uint16_t distinct[16];
+      int32_t rows = 0;
+      for (int32_t r = 0; r < 16; ++r) {
+        const uint16_t bits = row[exactCount][r];
+        if (bits == 0) continue;
+        int32_t d = 0;
+        while (d < rows && distinct[d] != bits) ++d;
+        if (d == rows) distinct[rows++] = bits;
+        boxOfRow[exactCount][r] = static_cast<uint8_t>(used + d);
+      }
+      if (used + rows + (exactCount + 1 < highCount ? 1 : 0) > kBoxes) break;
+      used += rows;
+    }
+    const int32_t remaining = highCount - exactCount;
+    const uint32_t exactBits = (1u << used) - 1;
+    // The other high bytes in ascending order, cut into as many ranges as
+    // boxes are left (at least one when some remain); each range one box.
+    uint8_t boxOf[256];  // for the high bytes of the others
+    if (remaining > 0) {
+      Bitmap256 left;
+      for (int32_t q = exactCount; q < highCount; ++q) left.add(highs[q]);
+      const int32_t free = kBoxes - used;
+      int32_t rank = 0;
+      for (uint32_t w = 0; w < 8; ++w)
+        for (uint32_t bits = left.word[w]; bits != 0; bits &= bits - 1, ++rank)
+          boxOf[w * 32 + static_cast<uint32_t>(std::countr_zero(bits))] =
+              static_cast<uint8_t>(used + rank * free / remaining);
+    }
+    alignas(16) uint8_t table[4][16] = {};
+    for (int32_t j = 0; j < setLen; ++j) {
+      const uint16_t e = set[j];
+      if (e < 256) continue;
+      const int32_t q = slot[e >> 8];
+      const uint8_t bit = static_cast<uint8_t>(1u << (q < exactCount ? boxOfRow[q][(e >> 4) & 15] : boxOf[e >> 8]));
+      table[0][e >> 12] |= bit;
+      table[1][(e >> 8) & 15] |= bit;
+      table[2][(e >> 4) & 15] |= bit;
+      table[3][e & 15] |= bit;
+    }
+    BoxClassifier c{NibbleLookup(smallTable), {}, _mm256_set1_epi8(static_cast<char>(exactBits)),
+                    _mm256_set1_epi8(static_cast<char>(~exactBits & 0xFF)), remaining > 0, set, setLen};
+    for (int32_t t = 0; t < 4; ++t)
+      c.nibble[t] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table[t])));
+    return c;
   }
-}
+};
 
 // The element loop; isIn(e) tells membership.
 template <bool Forward, bool Member, class U, class P>
@@ -429,14 +476,6 @@ int32_t elements(const U* src, int32_t len, P isIn) {
   }
   return -1;
 }
-
-// 256 bits, one per value below 256.
-struct Bitmap256 {
-  uint32_t word[8] = {};
-
-  void add(uint32_t v) { word[v >> 5] |= 1u << (v & 31); }
-  bool has(uint32_t v) const { return (word[v >> 5] >> (v & 31)) & 1; }
-};
 
 template <bool Forward, bool Member>
 int32_t scanBytes(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen) {
@@ -486,7 +525,7 @@ int32_t scanUnits(const uint16_t* src, int32_t len, const uint16_t* set, int32_t
     for (int32_t q = 0; q < largeCount; ++q) seen |= large[q] == e;
     if (seen) continue;
     if (largeCount == kMaxLargeEntries16)
-      return splitBlocks<Forward, Member>(src, len, set, setLen);
+      return blocks<Forward, Member>(src, len, BoxClassifier::of(set, setLen));
     large[largeCount++] = static_cast<uint16_t>(e);
   }
   // flip maps 0xFF, the byte of every unit from 256 on, onto a value that is
@@ -496,7 +535,7 @@ int32_t scanUnits(const uint16_t* src, int32_t len, const uint16_t* set, int32_t
     uint32_t free = 0;
     while (free < 0xFF && small.has(free)) ++free;
     if (free == 0xFF)  // every value below 256 is an entry: nothing is left free
-      return splitBlocks<Forward, Member>(src, len, set, setLen);
+      return blocks<Forward, Member>(src, len, BoxClassifier::of(set, setLen));
     flip = free ^ 0xFF;
   }
   ByteTable t;
