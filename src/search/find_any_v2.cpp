@@ -322,6 +322,10 @@ struct Bitmap256 {
 // than those of their entries) a block costs about what the table
 // classifier costs plus four lookups.
 constexpr int32_t kBoxes = 8;
+// Entries in boxes that are not exact, up to which a block with candidates
+// compares them all with the block; above it each candidate is looked up
+// in the set.
+constexpr int32_t kCheckedEntries = 64;
 
 struct BoxClassifier {
   NibbleLookup small;  // the entries below 256
@@ -331,6 +335,11 @@ struct BoxClassifier {
   bool filtered;       // some box is not exact
   const uint16_t* set;
   int32_t setLen;
+  // The entries in boxes that are not exact, when there are at most
+  // kCheckedEntries of them (checkedCount -1 otherwise): a block with
+  // candidates compares them all with the block at once.
+  int32_t checkedCount;
+  uint16_t checked[kCheckedEntries];
 
   // Inlined into the block walks: a call per block would cost more than
   // the block (and clear the upper register state each time).
@@ -356,7 +365,18 @@ struct BoxClassifier {
     uint32_t m = ~byteMask(inOrder(_mm256_cmpeq_epi8(hit, zero)));
     if (filtered) {
       const __m256i maybe = _mm256_and_si256(boxes, otherBoxes);
-      for (uint32_t c = ~byteMask(inOrder(_mm256_cmpeq_epi8(maybe, zero))) & ~m; c != 0; c &= c - 1) {
+      uint32_t c = ~byteMask(inOrder(_mm256_cmpeq_epi8(maybe, zero))) & ~m;
+      if (c == 0) return m;
+      if (checkedCount >= 0) {
+        __m256i ea = zero, eb = zero;
+        for (int32_t q = 0; q < checkedCount; ++q) {
+          const __m256i e = _mm256_set1_epi16(static_cast<short>(checked[q]));
+          ea = _mm256_or_si256(ea, _mm256_cmpeq_epi16(a, e));
+          eb = _mm256_or_si256(eb, _mm256_cmpeq_epi16(b, e));
+        }
+        return m | (c & byteMask(inOrder(_mm256_packs_epi16(ea, eb))));
+      }
+      for (; c != 0; c &= c - 1) {
         const int32_t k = std::countr_zero(c);
         uint16_t e;
         std::memcpy(&e, p + k, sizeof e);  // p may be odd
@@ -446,18 +466,20 @@ struct BoxClassifier {
               static_cast<uint8_t>(used + rank * free / remaining);
     }
     alignas(16) uint8_t table[4][16] = {};
+    BoxClassifier c{NibbleLookup(smallTable), {}, _mm256_set1_epi8(static_cast<char>(exactBits)),
+                    _mm256_set1_epi8(static_cast<char>(~exactBits & 0xFF)), remaining > 0, set, setLen, 0, {}};
     for (int32_t j = 0; j < setLen; ++j) {
       const uint16_t e = set[j];
       if (e < 256) continue;
       const int32_t q = slot[e >> 8];
+      if (q >= exactCount && c.checkedCount >= 0)
+        c.checkedCount = c.checkedCount < kCheckedEntries ? (c.checked[c.checkedCount] = e, c.checkedCount + 1) : -1;
       const uint8_t bit = static_cast<uint8_t>(1u << (q < exactCount ? boxOfRow[q][(e >> 4) & 15] : boxOf[e >> 8]));
       table[0][e >> 12] |= bit;
       table[1][(e >> 8) & 15] |= bit;
       table[2][(e >> 4) & 15] |= bit;
       table[3][e & 15] |= bit;
     }
-    BoxClassifier c{NibbleLookup(smallTable), {}, _mm256_set1_epi8(static_cast<char>(exactBits)),
-                    _mm256_set1_epi8(static_cast<char>(~exactBits & 0xFF)), remaining > 0, set, setLen};
     for (int32_t t = 0; t < 4; ++t)
       c.nibble[t] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table[t])));
     return c;
