@@ -91,6 +91,8 @@ struct FewEntries {
   __m256i entry[N] = {};
   int32_t count = 0;  // 1 to N when used
 
+  static uint32_t order(uint32_t m) { return m; }
+
   uint32_t members(const U* p) const {
     if constexpr (sizeof(U) == 1) {
       const __m256i v = load(p);
@@ -182,6 +184,8 @@ template <bool HighRows>
 struct ByteClassifier {
   NibbleLookup lookup;
 
+  static uint32_t order(uint32_t m) { return m; }
+
   uint32_t members(const uint8_t* p) const {
     const __m256i none = _mm256_cmpeq_epi8(lookup.hits<HighRows>(load(p)), _mm256_setzero_si256());
     return ~byteMask(none);
@@ -197,6 +201,8 @@ struct UnitClassifier {
   __m256i flip;
   __m256i large[kMaxLargeEntries16];
   int32_t largeCount;  // 0 to kMaxLargeEntries16
+
+  static uint32_t order(uint32_t m) { return m; }
 
   uint32_t members(const uint16_t* p) const {
     const __m256i a = load(p), b = load(p + 16);
@@ -248,44 +254,46 @@ inline int32_t elementsFromBoundary(const U* p) {
   return static_cast<int32_t>((a % kAlignBytes) / sizeof(U));
 }
 
-// The block walks, len >= kBlock. Blocks overlap only where the part seen
+// The block walks, len >= kBlock. C::order(m) puts the bits of a mask of
+// c.members in element order (a permutation: the walks test masks for 0
+// before they need it). Blocks overlap only where the part seen
 // twice holds no wanted element, so the first bit found is the answer.
 template <bool Member, class U, class C>
 int32_t blocksForward(const U* src, int32_t len, const C& c) {
-  if (uint32_t m = wanted<Member>(c.members(src))) return lowestBit(m);
+  if (uint32_t m = wanted<Member>(c.members(src))) return lowestBit(C::order(m));
   int32_t i = elementsToBoundary(src);
   for (; len - i >= 2 * kBlock; i += 2 * kBlock) {
     const uint32_t m0 = wanted<Member>(c.members(src + i));
     const uint32_t m1 = wanted<Member>(c.members(src + i + kBlock));
-    if (m0 | m1) return m0 ? i + lowestBit(m0) : i + kBlock + lowestBit(m1);
+    if (m0 | m1) return m0 ? i + lowestBit(C::order(m0)) : i + kBlock + lowestBit(C::order(m1));
   }
   if (len - i >= kBlock) {
-    if (uint32_t m = wanted<Member>(c.members(src + i))) return i + lowestBit(m);
+    if (uint32_t m = wanted<Member>(c.members(src + i))) return i + lowestBit(C::order(m));
     i += kBlock;
   }
   if (i < len) {
     // The last block ends at len and starts at or before i.
-    if (uint32_t m = wanted<Member>(c.members(src + len - kBlock))) return len - kBlock + lowestBit(m);
+    if (uint32_t m = wanted<Member>(c.members(src + len - kBlock))) return len - kBlock + lowestBit(C::order(m));
   }
   return -1;
 }
 
 template <bool Member, class U, class C>
 int32_t blocksBackward(const U* src, int32_t len, const C& c) {
-  if (uint32_t m = wanted<Member>(c.members(src + len - kBlock))) return len - kBlock + highestBit(m);
+  if (uint32_t m = wanted<Member>(c.members(src + len - kBlock))) return len - kBlock + highestBit(C::order(m));
   int32_t j = len - elementsFromBoundary(src + len);
   for (; j >= 2 * kBlock; j -= 2 * kBlock) {
     const uint32_t m1 = wanted<Member>(c.members(src + j - kBlock));
     const uint32_t m0 = wanted<Member>(c.members(src + j - 2 * kBlock));
-    if (m0 | m1) return m1 ? j - kBlock + highestBit(m1) : j - 2 * kBlock + highestBit(m0);
+    if (m0 | m1) return m1 ? j - kBlock + highestBit(C::order(m1)) : j - 2 * kBlock + highestBit(C::order(m0));
   }
   if (j >= kBlock) {
-    if (uint32_t m = wanted<Member>(c.members(src + j - kBlock))) return j - kBlock + highestBit(m);
+    if (uint32_t m = wanted<Member>(c.members(src + j - kBlock))) return j - kBlock + highestBit(C::order(m));
     j -= kBlock;
   }
   if (j > 0) {
     // The first block starts at 0 and ends at or behind j.
-    if (uint32_t m = wanted<Member>(c.members(src))) return highestBit(m);
+    if (uint32_t m = wanted<Member>(c.members(src))) return highestBit(C::order(m));
   }
   return -1;
 }
@@ -341,6 +349,14 @@ struct BoxClassifier {
   int32_t checkedCount;
   uint16_t checked[kCheckedEntries];
 
+  // The masks of members() keep the order of the packs: bytes of a0-7,
+  // b0-7, a8-15, b8-15 (a the units p to p + 15, b the next 16); bit k is
+  // element elementOf(k), bits 3 and 4 of k swapped.
+  static uint32_t order(uint32_t m) {
+    return (m & 0xFF0000FFu) | ((m >> 8) & 0x0000FF00u) | ((m << 8) & 0x00FF0000u);
+  }
+  static int32_t elementOf(int32_t k) { return (k & ~0x18) | ((k & 0x08) << 1) | ((k & 0x10) >> 1); }
+
   // Inlined into the block walks: a call per block would cost more than
   // the block (and clear the upper register state each time).
   [[gnu::always_inline]] uint32_t members(const uint16_t* p) const {
@@ -348,8 +364,7 @@ struct BoxClassifier {
     const __m256i lowByte = _mm256_set1_epi16(0xFF);
     const __m256i low4 = _mm256_set1_epi8(0x0F);
     const __m256i zero = _mm256_setzero_si256();
-    // Both packs interleave the 128-bit halves alike; inOrder puts the
-    // masks back in element order.
+    // Both packs interleave the 128-bit halves alike (see order()).
     const __m256i lo = _mm256_packus_epi16(_mm256_and_si256(a, lowByte), _mm256_and_si256(b, lowByte));
     const __m256i hi = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
     const __m256i loHigh = _mm256_and_si256(_mm256_srli_epi16(lo, 4), low4);
@@ -362,10 +377,10 @@ struct BoxClassifier {
                          _mm256_and_si256(_mm256_shuffle_epi8(nibble[2], loHigh),
                                           _mm256_shuffle_epi8(nibble[3], _mm256_and_si256(lo, low4))));
     const __m256i hit = _mm256_or_si256(smallHit, _mm256_and_si256(boxes, exactBoxes));
-    uint32_t m = ~byteMask(inOrder(_mm256_cmpeq_epi8(hit, zero)));
+    uint32_t m = ~byteMask(_mm256_cmpeq_epi8(hit, zero));
     if (filtered) {
       const __m256i maybe = _mm256_and_si256(boxes, otherBoxes);
-      uint32_t c = ~byteMask(inOrder(_mm256_cmpeq_epi8(maybe, zero))) & ~m;
+      uint32_t c = ~byteMask(_mm256_cmpeq_epi8(maybe, zero)) & ~m;
       if (c == 0) return m;
       if (checkedCount >= 0) {
         __m256i ea = zero, eb = zero;
@@ -374,12 +389,12 @@ struct BoxClassifier {
           ea = _mm256_or_si256(ea, _mm256_cmpeq_epi16(a, e));
           eb = _mm256_or_si256(eb, _mm256_cmpeq_epi16(b, e));
         }
-        return m | (c & byteMask(inOrder(_mm256_packs_epi16(ea, eb))));
+        return m | (c & byteMask(_mm256_packs_epi16(ea, eb)));
       }
       for (; c != 0; c &= c - 1) {
         const int32_t k = std::countr_zero(c);
         uint16_t e;
-        std::memcpy(&e, p + k, sizeof e);  // p may be odd
+        std::memcpy(&e, p + elementOf(k), sizeof e);  // p may be odd
         if (isMember(e, set, setLen)) m |= 1u << k;
       }
     }
