@@ -20,7 +20,11 @@
 //   - 16-bit sets otherwise: units saturated to bytes (every unit from 256
 //     on becomes 0xFF, which the byte table then does not hold), the entries
 //     below 256 classified as 8-bit ones, the few entries from 256 on by
-//     broadcast compares. Sets with many large entries take the element loop.
+//     broadcast compares;
+//   - 16-bit sets with more entries from 256 on: the entries below 256 in
+//     the byte table, the others in eight boxes of nibble sets, exact per
+//     high byte where they fit, a filter with exact checks for the rest
+//     (see BoxClassifier).
 // Sources shorter than one block run an element loop. No load reaches
 // outside the source or the set.
 #include "search/find_any_v2.h"
@@ -369,8 +373,8 @@ struct BoxClassifier {
     const __m256i hi = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
     const __m256i loHigh = _mm256_and_si256(_mm256_srli_epi16(lo, 4), low4);
     const __m256i hiHigh = _mm256_and_si256(_mm256_srli_epi16(hi, 4), low4);
-    const __m256i smallHit = _mm256_and_si256(_mm256_and_si256(small.rows(lo), NibbleLookup::rowBitsOf(loHigh)),
-                                              _mm256_cmpeq_epi8(hi, zero));
+    const __m256i hiZero = _mm256_cmpeq_epi8(hi, zero);
+    const __m256i smallHit = _mm256_and_si256(_mm256_and_si256(small.rows(lo), NibbleLookup::rowBitsOf(loHigh)), hiZero);
     const __m256i boxes =
         _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(nibble[0], hiHigh),
                                           _mm256_shuffle_epi8(nibble[1], _mm256_and_si256(hi, low4))),
@@ -379,7 +383,9 @@ struct BoxClassifier {
     const __m256i hit = _mm256_or_si256(smallHit, _mm256_and_si256(boxes, exactBoxes));
     uint32_t m = ~byteMask(_mm256_cmpeq_epi8(hit, zero));
     if (filtered) {
-      const __m256i maybe = _mm256_and_si256(boxes, otherBoxes);
+      // Units below 256 are decided by the byte table alone, even where
+      // the nibble sets of an inexact box also hold high byte 0.
+      const __m256i maybe = _mm256_andnot_si256(hiZero, _mm256_and_si256(boxes, otherBoxes));
       uint32_t c = ~byteMask(_mm256_cmpeq_epi8(maybe, zero)) & ~m;
       if (c == 0) return m;
       if (checkedCount >= 0) {
@@ -440,9 +446,11 @@ struct BoxClassifier {
     for (int32_t q = 0; q < highCount; ++q) slot[highs[q]] = static_cast<uint8_t>(q < tried ? q : kBoxes);
     // Row r of a tried high byte: the low nibbles of its entries whose low
     // byte has high nibble r.
-    uint16_t row[kBoxes + 1][16];  // the last for the others, never read
-    for (int32_t q = 0; q < tried; ++q)
-      for (int32_t r = 0; r < 16; ++r) row[q][r] = 0;
+    uint16_t row[kBoxes + 1][16];  // the last for the others, written but never read
+    for (int32_t r = 0; r < 16; ++r) {
+      for (int32_t q = 0; q < tried; ++q) row[q][r] = 0;
+      row[kBoxes][r] = 0;
+    }
     for (int32_t j = 0; j < setLen; ++j) {
       const uint16_t e = set[j];
       if (e >= 256) row[slot[e >> 8]][(e >> 4) & 15] |= static_cast<uint16_t>(1u << (e & 15));
