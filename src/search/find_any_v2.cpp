@@ -50,7 +50,7 @@ constexpr std::uintptr_t kAlignBytes = 32;  // one 256-bit register
 constexpr int32_t kFewEntries8 = 2;
 constexpr int32_t kFewEntries16 = 6;
 // 16-bit entries from 256 on that the table classifier adds as compares;
-// beyond that the element loop runs.
+// beyond that the box classifier runs.
 constexpr int32_t kMaxLargeEntries16 = 8;
 // Sources below one block: up to this set length each element scans the
 // set, above it a bitmap of the set is built first (8-bit sets only).
