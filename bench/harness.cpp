@@ -195,6 +195,56 @@ std::span<const uint16_t> mixedScriptText(std::size_t n) {
 
 namespace {
 
+// 4 + 10 + 2: the 16-entry set holds two bytes from 0x80 on.
+constexpr uint8_t kNarrowSet[64] = {
+    '#',  '@',  '$',  '*',  '!',  '?',  ';',  ':',  '+',  '-',  '=',  '/',  '%',  '&',  0xA9, 0xE9,
+    '^',  '~',  '|',  '<',  '>',  '[',  ']',  '{',  '}',  '(',  ')',  '_',  '`',  '\'', '"',  '\\',
+    '0',  '1',  '2',  '3',  '4',  '5',  '6',  '7',  '8',  '9',  'q',  'x',  'z',  'Q',  'X',  'Z',
+    0x01, 0x07, 0x08, 0x0B, 0x0C, 0x1B, 0x1F, 0x7F, 0xA0, 0xAB, 0xBB, 0xC0, 0xC9, 0xD7, 0xF7, 0xFF};
+
+// The first 16: 6 punctuation, 5 Cyrillic, 5 CJK; all 64: 24, 12 and 28.
+constexpr uint16_t kWideSet[64] = {
+    '#',    0x0454, 0x7684, '@',    0x0457, 0x4E00, '$',    0x0452, 0x662F, '*',    0x045B,
+    0x4E2D, '!',    0x045F, '?',    0x56FD,
+    ';',    ':',    '+',    '-',    '=',    '/',    '%',    '&',    '^',    '~',    '|',
+    '<',    '>',    '[',    ']',    '{',    '}',    '(',    0x0456, 0x0458, 0x0459, 0x045A,
+    0x0404, 0x0407, 0x0491, 0x4E0D, 0x4E86, 0x4EBA, 0x6211, 0x5728, 0x6709, 0x4ED6, 0x8FD9,
+    0x5927, 0x6765, 0x4E0A, 0x4E2A, 0x5230, 0x8BF4, 0x4EEC, 0x4E3A, 0x5B50, 0x548C, 0x4F60,
+    0x5730, 0x51FA, 0x9053, 0x4E5F};
+
+// Whether any of the values occurs in either text (checked once, as the
+// cases rely on it).
+template <class U>
+bool occursInTexts(std::span<const U> values) {
+  static const std::vector<bool> seen = [] {
+    std::vector<bool> s(65536);
+    for (uint16_t c : englishText<uint16_t>(elems<uint16_t>(kMaxBytes))) s[c] = true;
+    for (uint16_t c : mixedScriptText(elems<uint16_t>(kMaxBytes))) s[c] = true;
+    return s;
+  }();
+  for (U v : values)
+    if (v == 0 || v == 'T' || v == '.' || seen[v]) return true;
+  return false;
+}
+
+}  // namespace
+
+template <class U>
+std::span<const U> narrowSet(std::size_t entries) {
+  static const std::vector<U> all(std::begin(kNarrowSet), std::end(kNarrowSet));
+  if (entries > all.size() || occursInTexts<U>(all)) std::abort();
+  return {all.data(), entries};
+}
+template std::span<const uint8_t> narrowSet<uint8_t>(std::size_t);
+template std::span<const uint16_t> narrowSet<uint16_t>(std::size_t);
+
+std::span<const uint16_t> wideSet(std::size_t entries) {
+  if ((entries != 16 && entries != 64) || occursInTexts<uint16_t>(kWideSet)) std::abort();
+  return {kWideSet, entries};
+}
+
+namespace {
+
 struct Entry {
   std::string family, exportName, caseName, contender;
   Body body;

@@ -152,6 +152,18 @@ std::span<const uint16_t> mixedScriptText(std::size_t n);
 // Absent from both texts.
 inline constexpr char kAbsent = '#';
 
+// Sets of values that occur in neither text, for the set searches and trims;
+// none is 0 (strcspn takes its set terminated) and none is 'T' or '.'.
+// Narrow: the first `entries` of 64 byte values (ASCII punctuation, digits,
+// q, x and z, control characters and bytes from 0x80 on), the first four
+// "#@$*". Wide: the first 16 or all 64 of 64 units that mix ASCII
+// punctuation with Cyrillic letters of other languages than Russian (their
+// high byte 0x04 is frequent in the mixed-script text) and CJK ideographs of
+// many high bytes, 16-bit only; the last of either is an ideograph.
+template <class U>
+std::span<const U> narrowSet(std::size_t entries);
+std::span<const uint16_t> wideSet(std::size_t entries);
+
 // The simple ASCII mappings the Latin peers use.
 template <class U>
 constexpr U asciiUpper(U c) {

@@ -4,8 +4,9 @@
 // one-to-one mappings, the same contract as the library's, in place and
 // into a copy).
 //
-// The input mixes English, Greek and Russian words whose letters map one to
-// one, so that every contender gives the same string. Bytes count the string.
+// Case "mixed_scripts": English, Greek and Russian words whose letters map
+// one to one, so that every contender gives the same string. Case "ascii":
+// English words only, every unit below 0x80. Bytes count the string.
 #include <algorithm>
 #include <vector>
 
@@ -31,34 +32,46 @@ std::vector<uint16_t> expected(std::span<const uint16_t> in, Dir d) {
   return out;
 }
 
+struct TextCase {
+  const char* name;
+  std::span<const uint16_t> (*text)(std::size_t n);
+};
+
+constexpr TextCase kCases[] = {{"mixed_scripts", mixedScriptText},
+                               {"ascii", englishText<uint16_t>}};
+
 // make(state) gives int(uint16_t* s, int32_t n), 0 on success.
 template <class Make>
 void inPlace(const char* exportName, Dir d, const char* name, Make make) {
-  add(kFamily, exportName, "mixed_scripts", name, [=](benchmark::State& state, int64_t bytes) {
-    auto map = make(state);
-    if (state.error_occurred()) return;
-    std::span<const uint16_t> in = mixedScriptText(elems<uint16_t>(bytes));
-    const std::vector<uint16_t> want = expected(in, d);
-    const int32_t n = static_cast<int32_t>(in.size());
-    measureInPlace<uint16_t>(
-        state, bytes, in, [&](uint16_t* s) { return map(s, n); },
-        [&](int r, const uint16_t* s) { return r == 0 && std::equal(want.begin(), want.end(), s); });
-  });
+  for (const TextCase& c : kCases) {
+    add(kFamily, exportName, c.name, name, [=](benchmark::State& state, int64_t bytes) {
+      auto map = make(state);
+      if (state.error_occurred()) return;
+      std::span<const uint16_t> in = c.text(elems<uint16_t>(bytes));
+      const std::vector<uint16_t> want = expected(in, d);
+      const int32_t n = static_cast<int32_t>(in.size());
+      measureInPlace<uint16_t>(
+          state, bytes, in, [&](uint16_t* s) { return map(s, n); },
+          [&](int r, const uint16_t* s) { return r == 0 && std::equal(want.begin(), want.end(), s); });
+    });
+  }
 }
 
 // make(state) gives int(const uint16_t* src, uint16_t* dst, int32_t n), 0 on success.
 template <class Make>
 void toCopy(const char* exportName, Dir d, const char* name, Make make) {
-  add(kFamily, exportName, "mixed_scripts", name, [=](benchmark::State& state, int64_t bytes) {
-    auto map = make(state);
-    if (state.error_occurred()) return;
-    Buffer<uint16_t> src(mixedScriptText(elems<uint16_t>(bytes)));
-    Buffer<uint16_t> dst(src.size());
-    const std::vector<uint16_t> want = expected(src.span(), d);
-    measure(
-        state, bytes, [&] { return map(src.data(), dst.data(), src.len()); },
-        [&](int r) { return r == 0 && std::equal(want.begin(), want.end(), dst.data()); });
-  });
+  for (const TextCase& c : kCases) {
+    add(kFamily, exportName, c.name, name, [=](benchmark::State& state, int64_t bytes) {
+      auto map = make(state);
+      if (state.error_occurred()) return;
+      Buffer<uint16_t> src(c.text(elems<uint16_t>(bytes)));
+      Buffer<uint16_t> dst(src.size());
+      const std::vector<uint16_t> want = expected(src.span(), d);
+      measure(
+          state, bytes, [&] { return map(src.data(), dst.data(), src.len()); },
+          [&](int r) { return r == 0 && std::equal(want.begin(), want.end(), dst.data()); });
+    });
+  }
 }
 
 template <class F>

@@ -2,9 +2,16 @@
 // (both widths, backwards over reverse iterators) and the string views'
 // find_first_of/find_last_of.
 //
-// The set holds four values, none of which occurs in the text. Cases:
-// "worst", one of them planted at the far end of the scan; "typical", one
-// planted in the middle. Bytes count what the scan passes over.
+// Cases "worst" and "typical": the set holds four values, none of which
+// occurs in the text, one of them planted at the far end of the scan
+// (worst) or in the middle (typical). Cases "set1", "set16" and "set64":
+// sets of 1, 16 and 64 ASCII and high-byte values, one planted at the far
+// end. Cases "wide16" and "wide64" (16-bit only): 16 and 64 values mixing
+// ASCII punctuation with Cyrillic letters and CJK ideographs, one planted at
+// the far end of the mixed-script text, whose Greek and Russian letters
+// share high bytes with some of the entries. The planted value is always
+// the set's last entry, so that the whole set is tried. Bytes count what
+// the scan passes over.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -16,10 +23,19 @@ namespace {
 
 constexpr const char* kFamily = "find_any";
 
-constexpr char kSet[] = "#@$*";
-constexpr std::size_t kSetLen = sizeof kSet - 1;
-
 enum class Where { End, Middle };
+
+struct SetCase {
+  const char* name;
+  Where where;
+  std::size_t entries;
+  bool wide;  // the wide set in the mixed-script text, 16-bit only
+};
+
+constexpr SetCase kCases[] = {{"worst", Where::End, 4, false},   {"typical", Where::Middle, 4, false},
+                              {"set1", Where::End, 1, false},    {"set16", Where::End, 16, false},
+                              {"set64", Where::End, 64, false},  {"wide16", Where::End, 16, true},
+                              {"wide64", Where::End, 64, true}};
 
 template <class U>
 struct Planted {
@@ -30,12 +46,19 @@ struct Planted {
 };
 
 template <class U>
-Planted<U> plant(int64_t bytes, bool forward, Where where) {
+Planted<U> plant(int64_t bytes, bool forward, const SetCase& c) {
   const std::size_t n = elems<U>(bytes);
-  Planted<U> in{Buffer<U>(englishText<U>(n)), Buffer<U>(kSetLen), 0, 0};
-  for (std::size_t i = 0; i < kSetLen; ++i) in.set[i] = static_cast<U>(kSet[i]);
-  std::size_t pos = where == Where::Middle ? n / 2 : forward ? n - 1 : 0;
-  in.text[pos] = static_cast<U>(kSet[kSetLen - 1]);  // the last entry: the whole set is tried
+  std::span<const U> values, text;
+  if constexpr (sizeof(U) == 2) {
+    values = c.wide ? wideSet(c.entries) : narrowSet<U>(c.entries);
+    text = c.wide ? mixedScriptText(n) : englishText<U>(n);
+  } else {
+    values = narrowSet<U>(c.entries);
+    text = englishText<U>(n);
+  }
+  Planted<U> in{Buffer<U>(text), Buffer<U>(values), 0, 0};
+  std::size_t pos = c.where == Where::Middle ? n / 2 : forward ? n - 1 : 0;
+  in.text[pos] = values.back();  // the last entry: the whole set is tried
   in.pos = static_cast<int32_t>(pos);
   in.covered = static_cast<int64_t>((forward ? pos + 1 : n - pos) * sizeof(U));
   return in;
@@ -44,12 +67,12 @@ Planted<U> plant(int64_t bytes, bool forward, Where where) {
 // make(state) gives a callable int32_t(const U* s, int32_t n, const U* set, int32_t m).
 template <class U, class Make>
 void contender(const char* exportName, bool forward, const char* name, Make make) {
-  const std::pair<const char*, Where> cases[] = {{"worst", Where::End}, {"typical", Where::Middle}};
-  for (auto [caseName, where] : cases) {
-    add(kFamily, exportName, caseName, name, [=](benchmark::State& state, int64_t bytes) {
+  for (const SetCase& c : kCases) {
+    if (c.wide && sizeof(U) == 1) continue;
+    add(kFamily, exportName, c.name, name, [=](benchmark::State& state, int64_t bytes) {
       auto find = make(state);
       if (state.error_occurred()) return;
-      Planted<U> in = plant<U>(bytes, forward, where);
+      Planted<U> in = plant<U>(bytes, forward, c);
       measure(state, in.covered,
               [&] { return find(in.text.data(), in.text.len(), in.set.data(), in.set.len()); },
               equals(in.pos));

@@ -7,7 +7,10 @@
 // elements, so that each end is scanned over a quarter of the string and
 // half of it is moved or copied. The single-value trims remove blanks; the
 // set trims remove blanks, tabs, line feeds and carriage returns, mixed.
-// Bytes count the whole string.
+// The set trims also run with larger sets, the padding cycling through all
+// their entries: "set1", "set16" and "set64", ASCII and high-byte values;
+// "wide16" and "wide64" (16-bit only), ASCII punctuation, Cyrillic letters
+// and CJK ideographs. Bytes count the whole string.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -45,13 +48,41 @@ struct Padded {
   }
 };
 
+// The trim sets of the set trims' cases.
+struct SetCase {
+  const char* name;
+  std::size_t entries;  // 0: the blanks, tabs, line feeds and carriage returns
+  bool wide;            // the wide set, 16-bit only
+};
+
+constexpr SetCase kBlanks{"padded", 0, false};
+constexpr SetCase kSetCases[] = {kBlanks,
+                                 {"set1", 1, false},
+                                 {"set16", 16, false},
+                                 {"set64", 64, false},
+                                 {"wide16", 16, true},
+                                 {"wide64", 64, true}};
+
 template <class U>
-Padded<U> pad(int64_t bytes, bool mixedSet) {
+Buffer<U> trimSet(const SetCase& c) {
+  if (c.entries == 0) {
+    Buffer<U> set(kTrimSetLen);
+    for (int32_t i = 0; i < kTrimSetLen; ++i) set[i] = static_cast<U>(kTrimSet[i]);
+    return set;
+  }
+  if constexpr (sizeof(U) == 2) {
+    if (c.wide) return Buffer<U>(wideSet(c.entries));
+  }
+  return Buffer<U>(narrowSet<U>(c.entries));
+}
+
+// mixedSet: the padding cycles through the entries of the set; otherwise it
+// is blanks.
+template <class U>
+Padded<U> pad(int64_t bytes, bool mixedSet, const SetCase& c = kBlanks) {
   const std::size_t n = elems<U>(bytes);
   const std::size_t head = n / 4, body = n - 2 * (n / 4);
-  Padded<U> p{Buffer<U>(n), Buffer<U>(kTrimSetLen), static_cast<int32_t>(head),
-              static_cast<int32_t>(body)};
-  for (int32_t i = 0; i < kTrimSetLen; ++i) p.set[i] = static_cast<U>(kTrimSet[i]);
+  Padded<U> p{Buffer<U>(n), trimSet<U>(c), static_cast<int32_t>(head), static_cast<int32_t>(body)};
   std::span<const U> words = englishText<U>(body);
   std::copy(words.begin(), words.end(), p.text.data() + head);
   // The kept part starts and ends with an element that is never trimmed.
@@ -59,7 +90,7 @@ Padded<U> pad(int64_t bytes, bool mixedSet) {
   p.text[head + body - 1] = '.';
   for (std::size_t i = 0; i < n; ++i) {
     if (i >= head && i < head + body) continue;
-    p.text[i] = static_cast<U>(mixedSet ? kTrimSet[i % kTrimSetLen] : kTrimChar);
+    p.text[i] = mixedSet ? p.set[i % p.set.size()] : static_cast<U>(kTrimChar);
   }
   return p;
 }
@@ -127,11 +158,12 @@ void inPlace(const char* exportName, const char* name, Make make) {
 // make(state) gives int32_t(const U* s, int32_t n, const U* set, int32_t m,
 // U* dst): the kept length, or -1 for a failed status.
 template <class U, class Make>
-void toCopy(const char* exportName, Ends e, bool useSet, const char* name, Make make) {
-  add(kFamily, exportName, "padded", name, [=](benchmark::State& state, int64_t bytes) {
+void addCopyCase(const char* exportName, Ends e, bool useSet, const char* name, const SetCase& c,
+                 Make make) {
+  add(kFamily, exportName, c.name, name, [=](benchmark::State& state, int64_t bytes) {
     auto trim = make(state);
     if (state.error_occurred()) return;
-    Padded<U> p = pad<U>(bytes, useSet);
+    Padded<U> p = pad<U>(bytes, useSet, c);
     Buffer<U> dst(p.text.size());
     const Kept k = p.kept(e);
     const U* want = p.text.data() + k.first;
@@ -140,6 +172,16 @@ void toCopy(const char* exportName, Ends e, bool useSet, const char* name, Make 
         state, bytes, [&] { return trim(p.text.data(), p.text.len(), p.set.data(), m, dst.data()); },
         [&](int32_t len) { return len == k.len && std::equal(want, want + len, dst.data()); });
   });
+}
+
+// The set trims run every case of kSetCases, the single-value ones "padded".
+template <class U, class Make>
+void toCopy(const char* exportName, Ends e, bool useSet, const char* name, Make make) {
+  for (const SetCase& c : kSetCases) {
+    if (!useSet && c.entries != 0) break;
+    if (c.wide && sizeof(U) == 1) continue;
+    addCopyCase<U>(exportName, e, useSet, name, c, make);
+  }
 }
 
 template <class U>

@@ -20,7 +20,11 @@
 //   - 16-bit sets otherwise: units saturated to bytes (every unit from 256
 //     on becomes 0xFF, which the byte table then does not hold), the entries
 //     below 256 classified as 8-bit ones, the few entries from 256 on by
-//     broadcast compares. Sets with many large entries take the element loop.
+//     broadcast compares;
+//   - 16-bit sets with more entries from 256 on: the entries below 256 in
+//     the byte table, the others in eight boxes of nibble sets, exact per
+//     high byte where they fit, a filter with exact checks for the rest
+//     (see BoxClassifier).
 // Sources shorter than one block run an element loop. No load reaches
 // outside the source or the set.
 #include "search/find_any_v2.h"
@@ -29,6 +33,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include "search/find_any.h"
 #include "search/find_char.h"
@@ -44,7 +50,7 @@ constexpr std::uintptr_t kAlignBytes = 32;  // one 256-bit register
 constexpr int32_t kFewEntries8 = 2;
 constexpr int32_t kFewEntries16 = 6;
 // 16-bit entries from 256 on that the table classifier adds as compares;
-// beyond that the element loop runs.
+// beyond that the box classifier runs.
 constexpr int32_t kMaxLargeEntries16 = 8;
 // Sources below one block: up to this set length each element scans the
 // set, above it a bitmap of the set is built first (8-bit sets only).
@@ -88,6 +94,8 @@ template <class U, int32_t N>
 struct FewEntries {
   __m256i entry[N] = {};
   int32_t count = 0;  // 1 to N when used
+
+  static uint32_t order(uint32_t m) { return m; }
 
   uint32_t members(const U* p) const {
     if constexpr (sizeof(U) == 1) {
@@ -141,6 +149,7 @@ struct NibbleLookup {
   __m256i low;   // row[0], in both 128-bit halves: high nibbles 0 to 7
   __m256i high;  // row[1]: high nibbles 8 to 15
 
+  NibbleLookup() : low(_mm256_setzero_si256()), high(_mm256_setzero_si256()) {}  // no member
   explicit NibbleLookup(const ByteTable& t)
       : low(_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.row[0])))),
         high(_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.row[1])))) {}
@@ -148,22 +157,38 @@ struct NibbleLookup {
   // HighRows: some member is 0x80 or above; without, the high rows are 0.
   template <bool HighRows = true>
   __m256i hits(__m256i v) const {
+    return _mm256_and_si256(rows<HighRows>(v), rowBits(v));
+  }
+
+  // The row of each byte of v: its low nibble's entry in the row of its
+  // high nibble's half.
+  template <bool HighRows = true>
+  __m256i rows(__m256i v) const {
     // vpshufb gives 0 where bit 7 of the index is set, and otherwise takes
     // the low nibble: v picks from the low rows, v ^ 0x80 from the high ones.
     const __m256i bit7 = _mm256_set1_epi8(static_cast<char>(0x80));
-    __m256i rows = _mm256_shuffle_epi8(low, v);
-    if constexpr (HighRows) rows = _mm256_or_si256(rows, _mm256_shuffle_epi8(high, _mm256_xor_si256(v, bit7)));
-    // Byte h of each half: 1 << (h & 7), the bit of high nibble h in its row.
+    __m256i r = _mm256_shuffle_epi8(low, v);
+    if constexpr (HighRows) r = _mm256_or_si256(r, _mm256_shuffle_epi8(high, _mm256_xor_si256(v, bit7)));
+    return r;
+  }
+
+  // The bit of each byte of v in its row: 1 << (h & 7) for high nibble h.
+  static __m256i rowBits(__m256i v) {
+    return rowBitsOf(_mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F)));
+  }
+  // The same from the high nibbles (0 to 15 in each byte).
+  static __m256i rowBitsOf(__m256i highNibble) {
     const __m256i rowBit = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
                                             1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    const __m256i highNibble = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
-    return _mm256_and_si256(rows, _mm256_shuffle_epi8(rowBit, highNibble));
+    return _mm256_shuffle_epi8(rowBit, highNibble);
   }
 };
 
 template <bool HighRows>
 struct ByteClassifier {
   NibbleLookup lookup;
+
+  static uint32_t order(uint32_t m) { return m; }
 
   uint32_t members(const uint8_t* p) const {
     const __m256i none = _mm256_cmpeq_epi8(lookup.hits<HighRows>(load(p)), _mm256_setzero_si256());
@@ -180,6 +205,8 @@ struct UnitClassifier {
   __m256i flip;
   __m256i large[kMaxLargeEntries16];
   int32_t largeCount;  // 0 to kMaxLargeEntries16
+
+  static uint32_t order(uint32_t m) { return m; }
 
   uint32_t members(const uint16_t* p) const {
     const __m256i a = load(p), b = load(p + 16);
@@ -231,44 +258,46 @@ inline int32_t elementsFromBoundary(const U* p) {
   return static_cast<int32_t>((a % kAlignBytes) / sizeof(U));
 }
 
-// The block walks, len >= kBlock. Blocks overlap only where the part seen
+// The block walks, len >= kBlock. C::order(m) puts the bits of a mask of
+// c.members in element order (a permutation: the walks test masks for 0
+// before they need it). Blocks overlap only where the part seen
 // twice holds no wanted element, so the first bit found is the answer.
 template <bool Member, class U, class C>
 int32_t blocksForward(const U* src, int32_t len, const C& c) {
-  if (uint32_t m = wanted<Member>(c.members(src))) return lowestBit(m);
+  if (uint32_t m = wanted<Member>(c.members(src))) return lowestBit(C::order(m));
   int32_t i = elementsToBoundary(src);
   for (; len - i >= 2 * kBlock; i += 2 * kBlock) {
     const uint32_t m0 = wanted<Member>(c.members(src + i));
     const uint32_t m1 = wanted<Member>(c.members(src + i + kBlock));
-    if (m0 | m1) return m0 ? i + lowestBit(m0) : i + kBlock + lowestBit(m1);
+    if (m0 | m1) return m0 ? i + lowestBit(C::order(m0)) : i + kBlock + lowestBit(C::order(m1));
   }
   if (len - i >= kBlock) {
-    if (uint32_t m = wanted<Member>(c.members(src + i))) return i + lowestBit(m);
+    if (uint32_t m = wanted<Member>(c.members(src + i))) return i + lowestBit(C::order(m));
     i += kBlock;
   }
   if (i < len) {
     // The last block ends at len and starts at or before i.
-    if (uint32_t m = wanted<Member>(c.members(src + len - kBlock))) return len - kBlock + lowestBit(m);
+    if (uint32_t m = wanted<Member>(c.members(src + len - kBlock))) return len - kBlock + lowestBit(C::order(m));
   }
   return -1;
 }
 
 template <bool Member, class U, class C>
 int32_t blocksBackward(const U* src, int32_t len, const C& c) {
-  if (uint32_t m = wanted<Member>(c.members(src + len - kBlock))) return len - kBlock + highestBit(m);
+  if (uint32_t m = wanted<Member>(c.members(src + len - kBlock))) return len - kBlock + highestBit(C::order(m));
   int32_t j = len - elementsFromBoundary(src + len);
   for (; j >= 2 * kBlock; j -= 2 * kBlock) {
     const uint32_t m1 = wanted<Member>(c.members(src + j - kBlock));
     const uint32_t m0 = wanted<Member>(c.members(src + j - 2 * kBlock));
-    if (m0 | m1) return m1 ? j - kBlock + highestBit(m1) : j - 2 * kBlock + highestBit(m0);
+    if (m0 | m1) return m1 ? j - kBlock + highestBit(C::order(m1)) : j - 2 * kBlock + highestBit(C::order(m0));
   }
   if (j >= kBlock) {
-    if (uint32_t m = wanted<Member>(c.members(src + j - kBlock))) return j - kBlock + highestBit(m);
+    if (uint32_t m = wanted<Member>(c.members(src + j - kBlock))) return j - kBlock + highestBit(C::order(m));
     j -= kBlock;
   }
   if (j > 0) {
     // The first block starts at 0 and ends at or behind j.
-    if (uint32_t m = wanted<Member>(c.members(src))) return highestBit(m);
+    if (uint32_t m = wanted<Member>(c.members(src))) return highestBit(C::order(m));
   }
   return -1;
 }
@@ -280,6 +309,205 @@ inline int32_t blocks(const U* src, int32_t len, const C& c) {
   else
     return blocksBackward<Member>(src, len, c);
 }
+
+// 256 bits, one per value below 256.
+struct Bitmap256 {
+  uint32_t word[8] = {};
+
+  void add(uint32_t v) { word[v >> 5] |= 1u << (v & 31); }
+  bool has(uint32_t v) const { return (word[v >> 5] >> (v & 31)) & 1; }
+};
+
+// 16-bit sets with many entries from 256 on. The entries below 256 are
+// looked up in a byte table as in the 8-bit sets, where the unit's high
+// byte is 0. The others are covered by kBoxes boxes: box b holds the units
+// whose four nibbles (the high byte's high and low nibble, the low byte's
+// high and low nibble) each lie in a nibble set of its own, and the four
+// lookups of a unit's nibbles (16-entry tables, byte n with bit b set when
+// nibble n is in box b's set) AND-ed leave the bits of the boxes that hold
+// it. The entries of one high byte are covered exactly by one box per
+// distinct row of their low bytes (the low nibbles that occur with a high
+// nibble): those high bytes that fit, the ones of most entries first, have
+// exact boxes; the entries of all others share the boxes left, by ranges
+// of high bytes, and a unit in such a box is a candidate, looked up in the
+// set itself. Where such boxes hold few units of the text (other scripts
+// than those of their entries) a block costs about what the table
+// classifier costs plus four lookups.
+constexpr int32_t kBoxes = 8;
+// Entries in boxes that are not exact, up to which a block with candidates
+// compares them all with the block; above it each candidate is looked up
+// in the set.
+constexpr int32_t kCheckedEntries = 64;
+
+struct BoxClassifier {
+  NibbleLookup small;  // the entries below 256
+  __m256i nibble[4];   // the box tables: high byte's high nibble, its low one, low byte's high nibble, its low one
+  __m256i exactBoxes;  // in every byte, the bits of the exact boxes
+  __m256i otherBoxes;  // the others
+  bool filtered;       // some box is not exact
+  const uint16_t* set;
+  int32_t setLen;
+  // The entries in boxes that are not exact, when there are at most
+  // kCheckedEntries of them (checkedCount -1 otherwise): a block with
+  // candidates compares them all with the block at once.
+  int32_t checkedCount;
+  uint16_t checked[kCheckedEntries];
+
+  // The masks of members() keep the order of the packs: bytes of a0-7,
+  // b0-7, a8-15, b8-15 (a the units p to p + 15, b the next 16); bit k is
+  // element elementOf(k), bits 3 and 4 of k swapped.
+  static uint32_t order(uint32_t m) {
+    return (m & 0xFF0000FFu) | ((m >> 8) & 0x0000FF00u) | ((m << 8) & 0x00FF0000u);
+  }
+  static int32_t elementOf(int32_t k) { return (k & ~0x18) | ((k & 0x08) << 1) | ((k & 0x10) >> 1); }
+
+  // Inlined into the block walks: a call per block would cost more than
+  // the block (and clear the upper register state each time).
+  [[gnu::always_inline]] uint32_t members(const uint16_t* p) const {
+    const __m256i a = load(p), b = load(p + 16);
+    const __m256i lowByte = _mm256_set1_epi16(0xFF);
+    const __m256i low4 = _mm256_set1_epi8(0x0F);
+    const __m256i zero = _mm256_setzero_si256();
+    // Both packs interleave the 128-bit halves alike (see order()).
+    const __m256i lo = _mm256_packus_epi16(_mm256_and_si256(a, lowByte), _mm256_and_si256(b, lowByte));
+    const __m256i hi = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
+    const __m256i loHigh = _mm256_and_si256(_mm256_srli_epi16(lo, 4), low4);
+    const __m256i hiHigh = _mm256_and_si256(_mm256_srli_epi16(hi, 4), low4);
+    const __m256i hiZero = _mm256_cmpeq_epi8(hi, zero);
+    const __m256i smallHit = _mm256_and_si256(_mm256_and_si256(small.rows(lo), NibbleLookup::rowBitsOf(loHigh)), hiZero);
+    const __m256i boxes =
+        _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(nibble[0], hiHigh),
+                                          _mm256_shuffle_epi8(nibble[1], _mm256_and_si256(hi, low4))),
+                         _mm256_and_si256(_mm256_shuffle_epi8(nibble[2], loHigh),
+                                          _mm256_shuffle_epi8(nibble[3], _mm256_and_si256(lo, low4))));
+    const __m256i hit = _mm256_or_si256(smallHit, _mm256_and_si256(boxes, exactBoxes));
+    uint32_t m = ~byteMask(_mm256_cmpeq_epi8(hit, zero));
+    if (filtered) {
+      // Units below 256 are decided by the byte table alone, even where
+      // the nibble sets of an inexact box also hold high byte 0.
+      const __m256i maybe = _mm256_andnot_si256(hiZero, _mm256_and_si256(boxes, otherBoxes));
+      uint32_t c = ~byteMask(_mm256_cmpeq_epi8(maybe, zero)) & ~m;
+      if (c == 0) return m;
+      if (checkedCount >= 0) {
+        __m256i ea = zero, eb = zero;
+        for (int32_t q = 0; q < checkedCount; ++q) {
+          const __m256i e = _mm256_set1_epi16(static_cast<short>(checked[q]));
+          ea = _mm256_or_si256(ea, _mm256_cmpeq_epi16(a, e));
+          eb = _mm256_or_si256(eb, _mm256_cmpeq_epi16(b, e));
+        }
+        return m | (c & byteMask(_mm256_packs_epi16(ea, eb)));
+      }
+      for (; c != 0; c &= c - 1) {
+        const int32_t k = std::countr_zero(c);
+        uint16_t e;
+        std::memcpy(&e, p + elementOf(k), sizeof e);  // p may be odd
+        if (isMember(e, set, setLen)) m |= 1u << k;
+      }
+    }
+    return m;
+  }
+
+  static BoxClassifier of(const uint16_t* set, int32_t setLen) {
+    // The entries below 256 to the byte table; the distinct high bytes of
+    // the others, and how many entries each has.
+    // (Only what is read is cleared: no table of 256 counts is zeroed.)
+    ByteTable smallTable;
+    Bitmap256 seen;
+    uint8_t highs[256];
+    int32_t tally[256];  // for the high bytes in highs, by their place there
+    uint8_t slot[256];   // for the high bytes seen: their place in highs
+    int32_t highCount = 0;
+    for (int32_t j = 0; j < setLen; ++j) {
+      const uint16_t e = set[j];
+      const uint32_t h = e >> 8;
+      if (h == 0) {
+        smallTable.add(static_cast<uint8_t>(e));
+        continue;
+      }
+      if (!seen.has(h)) {
+        seen.add(h);
+        slot[h] = static_cast<uint8_t>(highCount);
+        highs[highCount] = static_cast<uint8_t>(h);
+        tally[highCount++] = 0;
+      }
+      ++tally[slot[h]];
+    }
+    // The candidates for exact boxes (each takes one at least): the
+    // kBoxes high bytes of most entries, in that order, moved to the front.
+    const int32_t tried = highCount < kBoxes ? highCount : kBoxes;
+    for (int32_t q = 0; q < tried; ++q) {
+      int32_t best = q;
+      for (int32_t r = q + 1; r < highCount; ++r)
+        if (tally[r] > tally[best]) best = r;
+      std::swap(highs[q], highs[best]);
+      std::swap(tally[q], tally[best]);
+    }
+    // slot[h] now: the place of high byte h among the tried ones, or kBoxes.
+    for (int32_t q = 0; q < highCount; ++q) slot[highs[q]] = static_cast<uint8_t>(q < tried ? q : kBoxes);
+    // Row r of a tried high byte: the low nibbles of its entries whose low
+    // byte has high nibble r.
+    uint16_t row[kBoxes + 1][16];  // the last for the others, written but never read
+    for (int32_t r = 0; r < 16; ++r) {
+      for (int32_t q = 0; q < tried; ++q) row[q][r] = 0;
+      row[kBoxes][r] = 0;
+    }
+    for (int32_t j = 0; j < setLen; ++j) {
+      const uint16_t e = set[j];
+      if (e >= 256) row[slot[e >> 8]][(e >> 4) & 15] |= static_cast<uint16_t>(1u << (e & 15));
+    }
+    // Exact boxes, one per distinct row, for the tried high bytes in order
+    // while they fit (keeping one box for the rest while some remain).
+    uint8_t boxOfRow[kBoxes][16];
+    int32_t used = 0, exactCount = 0;
+    for (; exactCount < tried; ++exactCount) {
+      uint16_t distinct[16];
+      int32_t rows = 0;
+      for (int32_t r = 0; r < 16; ++r) {
+        const uint16_t bits = row[exactCount][r];
+        if (bits == 0) continue;
+        int32_t d = 0;
+        while (d < rows && distinct[d] != bits) ++d;
+        if (d == rows) distinct[rows++] = bits;
+        boxOfRow[exactCount][r] = static_cast<uint8_t>(used + d);
+      }
+      if (used + rows + (exactCount + 1 < highCount ? 1 : 0) > kBoxes) break;
+      used += rows;
+    }
+    const int32_t remaining = highCount - exactCount;
+    const uint32_t exactBits = (1u << used) - 1;
+    // The other high bytes in ascending order, cut into as many ranges as
+    // boxes are left (at least one when some remain); each range one box.
+    uint8_t boxOf[256];  // for the high bytes of the others
+    if (remaining > 0) {
+      Bitmap256 left;
+      for (int32_t q = exactCount; q < highCount; ++q) left.add(highs[q]);
+      const int32_t free = kBoxes - used;
+      int32_t rank = 0;
+      for (uint32_t w = 0; w < 8; ++w)
+        for (uint32_t bits = left.word[w]; bits != 0; bits &= bits - 1, ++rank)
+          boxOf[w * 32 + static_cast<uint32_t>(std::countr_zero(bits))] =
+              static_cast<uint8_t>(used + rank * free / remaining);
+    }
+    alignas(16) uint8_t table[4][16] = {};
+    BoxClassifier c{NibbleLookup(smallTable), {}, _mm256_set1_epi8(static_cast<char>(exactBits)),
+                    _mm256_set1_epi8(static_cast<char>(~exactBits & 0xFF)), remaining > 0, set, setLen, 0, {}};
+    for (int32_t j = 0; j < setLen; ++j) {
+      const uint16_t e = set[j];
+      if (e < 256) continue;
+      const int32_t q = slot[e >> 8];
+      if (q >= exactCount && c.checkedCount >= 0)
+        c.checkedCount = c.checkedCount < kCheckedEntries ? (c.checked[c.checkedCount] = e, c.checkedCount + 1) : -1;
+      const uint8_t bit = static_cast<uint8_t>(1u << (q < exactCount ? boxOfRow[q][(e >> 4) & 15] : boxOf[e >> 8]));
+      table[0][e >> 12] |= bit;
+      table[1][(e >> 8) & 15] |= bit;
+      table[2][(e >> 4) & 15] |= bit;
+      table[3][e & 15] |= bit;
+    }
+    for (int32_t t = 0; t < 4; ++t)
+      c.nibble[t] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table[t])));
+    return c;
+  }
+};
 
 // The element loop; isIn(e) tells membership.
 template <bool Forward, bool Member, class U, class P>
@@ -293,14 +521,6 @@ int32_t elements(const U* src, int32_t len, P isIn) {
   }
   return -1;
 }
-
-// 256 bits, one per value below 256.
-struct Bitmap256 {
-  uint32_t word[8] = {};
-
-  void add(uint32_t v) { word[v >> 5] |= 1u << (v & 31); }
-  bool has(uint32_t v) const { return (word[v >> 5] >> (v & 31)) & 1; }
-};
 
 template <bool Forward, bool Member>
 int32_t scanBytes(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen) {
@@ -350,7 +570,7 @@ int32_t scanUnits(const uint16_t* src, int32_t len, const uint16_t* set, int32_t
     for (int32_t q = 0; q < largeCount; ++q) seen |= large[q] == e;
     if (seen) continue;
     if (largeCount == kMaxLargeEntries16)
-      return elements<Forward, Member>(src, len, scanSetPerElement);
+      return blocks<Forward, Member>(src, len, BoxClassifier::of(set, setLen));
     large[largeCount++] = static_cast<uint16_t>(e);
   }
   // flip maps 0xFF, the byte of every unit from 256 on, onto a value that is
@@ -360,7 +580,7 @@ int32_t scanUnits(const uint16_t* src, int32_t len, const uint16_t* set, int32_t
     uint32_t free = 0;
     while (free < 0xFF && small.has(free)) ++free;
     if (free == 0xFF)  // every value below 256 is an entry: nothing is left free
-      return elements<Forward, Member>(src, len, scanSetPerElement);
+      return blocks<Forward, Member>(src, len, BoxClassifier::of(set, setLen));
     flip = free ^ 0xFF;
   }
   ByteTable t;

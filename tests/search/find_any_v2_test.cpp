@@ -76,4 +76,51 @@ TYPED_TEST(FindAnyV2, MembershipOfEveryByteValue) {
   }
 }
 
+// The position output inside the source or inside the set: the -1 written
+// before the scan changes two units, which the large-set kernels then see
+// as the plain loop does (0xFFFF an entry or not; the output over units
+// before, at or behind the member, or over the member's entry in the set).
+TEST(FindAnyV2Wide, OutputInsideTheSourceOrTheSet) {
+  constexpr int32_t kLen = 100, kSetLen = 64, kMemberAt = 70;
+  for (bool ffffIsEntry : {false, true}) {
+    for (bool insideSet : {false, true}) {
+      for (int32_t at : {0, 2, 10, 32, 62, 70, 96}) {
+        if (insideSet && at + 2 > kSetLen) continue;
+        for (bool forward : {true, false}) {
+          alignas(4) uint16_t src[kLen], set[kSetLen];
+          for (int32_t j = 0; j < kSetLen; ++j)
+            set[j] = static_cast<uint16_t>((0x04 + (j % 20) * 0x0B) << 8 | ((j * 53 + 7) & 0xFF));
+          if (ffffIsEntry) set[5] = 0xFFFF;
+          // Units of an entry's high byte and another entry's low byte: no members.
+          for (int32_t i = 0; i < kLen; ++i) src[i] = static_cast<uint16_t>((set[i % 19] & 0xFF00) | 0x0001);
+          src[kMemberAt] = set[at % kSetLen];
+          // What the scan sees: both arrays after the -1.
+          uint16_t seenSrc[kLen], seenSet[kSetLen];
+          std::memcpy(seenSrc, src, sizeof src);
+          std::memcpy(seenSet, set, sizeof set);
+          const int32_t minusOne = -1;
+          std::memcpy((insideSet ? seenSet : seenSrc) + at, &minusOne, sizeof minusOne);
+          int32_t want = -1;
+          for (int32_t q = 0; q < kLen; ++q) {
+            const int32_t i = forward ? q : kLen - 1 - q;
+            bool member = false;
+            for (uint16_t e : seenSet) member |= e == seenSrc[i];
+            if (member) {
+              want = i;
+              break;
+            }
+          }
+          int32_t* pos = reinterpret_cast<int32_t*>((insideSet ? set : src) + at);
+          const auto fn = forward ? exportFirst<uint16_t>() : exportLast<uint16_t>();
+          ASSERT_EQ(fn(src, kLen, set, kSetLen, pos), nuqStatusOk);
+          int32_t got;
+          std::memcpy(&got, pos, sizeof got);
+          EXPECT_EQ(got, want) << (forward ? "forward" : "backward") << (insideSet ? ", in the set" : ", in the source")
+                               << " at " << at << (ffffIsEntry ? ", 0xFFFF an entry" : "");
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -1,7 +1,11 @@
 // Sets and source placements for the differential tests of the v2 set scan
 // (the set search and the set trims): sets of 0 to 40 entries, distinct or
 // with repeats, all 256 byte values, and for 16-bit strings sets that mix
-// units below and from 256 on, hold 0xFF, or hold many large units; each
+// units below and from 256 on, hold 0xFF, or hold many large units, among
+// them sets of up to 300 entries over 1 to 100 high bytes (one table per
+// high byte, or a filter and exact checks, in the v2 kernels), the sources
+// of those cycling through units that share the high byte of one entry and
+// the low byte of another without being entries themselves; each
 // source of every length up to kMaxLength at every address modulo 32, set
 // against an inaccessible page in front or behind, with the set itself
 // ending exactly at a page behind.
@@ -106,6 +110,33 @@ std::vector<NamedSet> testSets() {
     NamedSet fewLarge{"eight large units and small ones", {}};
     for (uint32_t j = 0; j < 14; ++j) fewLarge.entries.push_back(j < 8 ? 0x8041 + j * 0x100 : byteValue(j));
     out.push_back(fewLarge);
+    // Many entries sharing few or many high bytes: entry j has the high byte
+    // highByte(j % highBytes) (0 among them: entries below 256 too) and the
+    // low byte byteValue(j); with repeats, entry j is distinct entry
+    // (7j mod k/2).
+    auto highByte = [](int32_t q) -> uint32_t {
+      constexpr uint32_t first[] = {0x00, 0x04, 0x4E, 0xFF, 0x01, 0x80, 0x7F, 0x03};
+      return q < 8 ? first[q] : static_cast<uint32_t>(q * 0x35 + 0x11) & 0xFF;
+    };
+    struct Spread {
+      int32_t entries, highBytes;
+      bool repeats;
+    };
+    constexpr Spread spreads[] = {{9, 1, false},   {12, 2, false},  {16, 6, false},  {24, 3, true},
+                                  {33, 5, false},  {48, 12, false}, {64, 18, false}, {64, 18, true},
+                                  {100, 40, false}, {300, 100, true}};
+    for (const Spread& sp : spreads) {
+      NamedSet n{"k=" + std::to_string(sp.entries) + " over " + std::to_string(sp.highBytes) + " high bytes" +
+                     (sp.repeats ? ", repeats" : ""),
+                 {}};
+      for (int32_t j = 0; j < sp.entries; ++j) {
+        const int32_t d = sp.repeats ? (j * 7) % (sp.entries / 2) : j;
+        // Skip high byte 0 for sets of one high byte: all entries from 256 on.
+        const uint32_t h = sp.highBytes == 1 ? 0x04 : highByte(d % sp.highBytes);
+        n.entries.push_back(h << 8 | byteValue(d));
+      }
+      out.push_back(n);
+    }
   }
   return out;
 }
@@ -138,6 +169,35 @@ bool nonMember(const std::vector<U>& set, U& out) {
     }
   }
   return false;
+}
+
+// The non-member of nonMember first, then for 16-bit sets up to 15 more
+// that take the high byte of an entry from 256 on (one for each of the
+// first such entries) and the low byte of another such entry: what a filter
+// on the two bytes apart lets through.
+template <class U>
+std::vector<U> nonMembers(const std::vector<U>& set) {
+  std::vector<U> out;
+  U first{};
+  if (!nonMember(set, first)) return out;
+  out.push_back(first);
+  if constexpr (sizeof(U) == 2) {
+    const std::size_t scan = set.size() < 40 ? set.size() : 40;
+    for (std::size_t i = 0; i < scan && out.size() < 16; ++i) {
+      if (set[i] < 0x100) continue;
+      // One for each such entry, so that they spread over its high bytes,
+      // with the low byte of the next entry from 256 on of another high byte.
+      for (std::size_t d = 1; d < scan; ++d) {
+        const U other = set[(i + d) % scan];
+        if (other < 0x100 || (other >> 8) == (set[i] >> 8)) continue;
+        const U near = static_cast<U>((set[i] & 0xFF00) | (other & 0x00FF));
+        if (inSet(set, near) || inSet(out, near)) continue;
+        out.push_back(near);
+        break;
+      }
+    }
+  }
+  return out;
 }
 
 // Unaligned element access: a 16-bit string may start at an odd address.
@@ -204,12 +264,14 @@ void sweep(bool plantMembers, Check check) {
   for (const NamedSet& named : testSets<U>()) {
     const std::vector<U> set = unitsOf<U>(named);
     const U* setAtGuard = placeSet(set);
-    U other{};
-    const bool hasOther = nonMember(set, other);
+    const std::vector<U> others = nonMembers(set);
+    const bool hasOther = !others.empty();
+    const U other = hasOther ? others[0] : U{};
     if (plantMembers && !hasOther) continue;  // no source without members exists
     if (!plantMembers && set.empty()) continue;  // no source of members exists
-    auto base = [&](int32_t i) { return plantMembers || set.empty() ? other : set[static_cast<std::size_t>(i) % set.size()]; };
-    auto plant = [&](int32_t i) { return plantMembers ? set[static_cast<std::size_t>(i) % set.size()] : other; };
+    auto otherAt = [&](int32_t i) { return others[static_cast<std::size_t>(i) % others.size()]; };
+    auto base = [&](int32_t i) { return plantMembers || set.empty() ? otherAt(i) : set[static_cast<std::size_t>(i) % set.size()]; };
+    auto plant = [&](int32_t i) { return plantMembers ? set[static_cast<std::size_t>(i) % set.size()] : otherAt(i); };
     const int32_t k = static_cast<int32_t>(set.size());
     Membership member{std::vector<bool>(65536, false)};
     for (U e : set) member.in[e] = true;
