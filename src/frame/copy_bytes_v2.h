@@ -1,7 +1,8 @@
 // Byte kernels of the forward copy for the v2 processor class.
 //
 // Every copy kernel takes a source, a destination and a byte count and
-// returns the destination. Contract shared by both copy kernels:
+// returns the destination. Contract shared by both copy kernels (and, but
+// for the overlap, by the move):
 //  - source and destination address `bytes` valid bytes each;
 //  - the ranges do not overlap, except that they may be exactly the same
 //    range, in which case the buffer is left unchanged;
@@ -28,7 +29,17 @@ namespace nuq::v2 {
 // than they gain and read every destination line before overwriting it.
 inline constexpr std::size_t kStreamedFromBytes = std::size_t{12} << 20;
 
-// Ordinary stores; for copies below kStreamedFromBytes.
+// Loads and stores whose addresses agree in their low 12 bits are taken as
+// possibly the same by the processor until the full addresses are known.
+inline constexpr std::size_t kAliasPeriod = 4096;
+// The ascending loop keeps the stores of its last few passes in flight
+// behind each load. A destination from 1 to kAliasWindow - 1 bytes above
+// the source modulo kAliasPeriod puts those stores on the low address bits
+// of the loads, so the cached copy runs such ranges descending.
+inline constexpr std::size_t kAliasWindow = 512;
+
+// Ordinary stores; for copies below kStreamedFromBytes. Ascending, or
+// descending where the addresses call for it (see kAliasWindow).
 void* copyBytesCached(const void* src, void* dst, std::size_t bytes);
 
 // Non-temporal stores on the destination, closed by a store fence; for
@@ -37,5 +48,12 @@ void* copyBytesStreamed(const void* src, void* dst, std::size_t bytes);
 
 // The forward copy of this variant: picks the kernel by byte count.
 void copyBytes(const void* src, void* dst, std::size_t bytes);
+
+// The overlap-safe move of this variant: the result of copying the source
+// to a temporary and then to the destination, for any overlap. Ranges that
+// do not overlap go through copyBytes; overlapping ones move with ordinary
+// stores, ascending when the destination lies below the source and
+// descending when above.
+void moveBytes(const void* src, void* dst, std::size_t bytes);
 
 }  // namespace nuq::v2
