@@ -38,6 +38,12 @@
 //    loop, whose stores lie on the other side of its loads, avoids that.
 //  - The streamed copy runs the ascending shape with non-temporal stores in
 //    the loop and a store fence behind it.
+//  - No software prefetch and no string-move instruction: on the processors
+//    this class was measured on, the hardware prefetchers keep both streams
+//    ahead (reading the source or claiming the destination 512 to 2048
+//    bytes ahead gained nothing from 256 KiB to 4 MiB), and `rep movsb` was
+//    no faster than the loop at any size from 2 KiB to 16 MiB and slower
+//    below 4 KiB.
 #include "frame/copy_bytes_v2.h"
 
 #include <immintrin.h>
@@ -166,17 +172,20 @@ inline bool storesAliasLoads(const Byte* s, Byte* d) {
   return above != 0 && above < kAliasWindow;
 }
 
+// The cached copy, inlined into both of its callers.
+inline void copyCached(const Byte* s, Byte* d, std::size_t n) {
+  if (n <= kShortBytes)
+    copyShort(s, d, n);
+  else if (storesAliasLoads(s, d))
+    copyDescending(s, d, n);
+  else
+    copyAscending<false>(s, d, n);
+}
+
 }  // namespace
 
 void* copyBytesCached(const void* src, void* dst, std::size_t bytes) {
-  const Byte* s = static_cast<const Byte*>(src);
-  Byte* d = static_cast<Byte*>(dst);
-  if (bytes <= kShortBytes)
-    copyShort(s, d, bytes);
-  else if (storesAliasLoads(s, d))
-    copyDescending(s, d, bytes);
-  else
-    copyAscending<false>(s, d, bytes);
+  copyCached(static_cast<const Byte*>(src), static_cast<Byte*>(dst), bytes);
   return dst;
 }
 
@@ -192,7 +201,7 @@ void* copyBytesStreamed(const void* src, void* dst, std::size_t bytes) {
 
 void copyBytes(const void* src, void* dst, std::size_t bytes) {
   if (bytes < kStreamedFromBytes)
-    (void)copyBytesCached(src, dst, bytes);
+    copyCached(static_cast<const Byte*>(src), static_cast<Byte*>(dst), bytes);
   else
     (void)copyBytesStreamed(src, dst, bytes);
 }

@@ -1,4 +1,4 @@
-// Byte kernels of the forward copy for the v2 processor class.
+// Byte kernels of the forward copy and the move for the v2 processor class.
 //
 // Every copy kernel takes a source, a destination and a byte count and
 // returns the destination. Contract shared by both copy kernels (and, but
@@ -20,14 +20,19 @@
 namespace nuq::v2 {
 
 // From this many bytes the copy writes its destination with non-temporal
-// stores: three eighths of a 32 MiB last-level cache, where source and
-// destination together fill three quarters of it. Measured on one core of
-// such a processor, ordinary stores are faster below (34 against 20 GB/s
-// at 1 MiB, 25 against 20 at 8 MiB, 21 against 20 at 10 MiB: the copied
-// data stays where its user reads it next) and slower from there (19
-// against 20 at 12 MiB, 15 against 20 at 14 MiB), where they evict more
-// than they gain and read every destination line before overwriting it.
-inline constexpr std::size_t kStreamedFromBytes = std::size_t{12} << 20;
+// stores: five sixteenths of a 32 MiB last-level cache (512 KiB of
+// second-level cache per core), where source and destination together fill
+// five eighths of it. Measured on one core of such a processor, ordinary
+// stores against non-temporal ones, medians of repeated copies of one
+// buffer: with the other cores quiet, 28 against 23 GB/s at 8 MiB, 25
+// against 23 at 10 MiB, 21 against 22 at 12 MiB, 15 against 22 at 16 MiB
+// (below the bound the copied data stays where its user reads it next;
+// above it ordinary stores evict more than they gain and read every
+// destination line before overwriting it); with the other cores busy,
+// which leaves less of the shared cache to this one, 17 against 22 at
+// 8 MiB and 15 against 22 at 10 MiB. The bound takes the quiet crossing,
+// a little above 10 MiB, rounded down towards the busy one.
+inline constexpr std::size_t kStreamedFromBytes = std::size_t{10} << 20;
 
 // Loads and stores whose addresses agree in their low 12 bits are taken as
 // possibly the same by the processor until the full addresses are known.
