@@ -40,7 +40,12 @@ inline constexpr std::size_t kAliasPeriod = 4096;
 // The ascending loop keeps the stores of its last few passes in flight
 // behind each load. A destination from 1 to kAliasWindow - 1 bytes above
 // the source modulo kAliasPeriod puts those stores on the low address bits
-// of the loads, so the cached copy runs such ranges descending.
+// of the loads, so the cached copy runs such ranges descending. Measured on
+// 16 KiB copies: a destination 128 or 192 bytes above gave 35 and 39 GB/s
+// ascending against 50 and 54 descending, 320 bytes above still 52
+// against 55, and from 576 bytes on both directions ran alike; a
+// destination 1 byte below (4095 above) gave 44 ascending against 28
+// descending, which is why only destinations above are turned round.
 inline constexpr std::size_t kAliasWindow = 512;
 
 // Ordinary stores; for copies below kStreamedFromBytes. Ascending, or

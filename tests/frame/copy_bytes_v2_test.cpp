@@ -285,6 +285,7 @@ TEST(MoveBytesV2, TouchesNothingBeyondGuardedPages) {
   for (std::size_t n = 0; n <= kMaxSize; ++n)
     for (std::size_t shift = 0; shift <= kMaxShift; ++shift) {
       const std::size_t span = n + shift;
+      if (span == 0) continue;  // nothing to place
       // Up and down at the front, then up and down at the back.
       uint8_t* const spans[] = {first, end - span};
       for (uint8_t* at : spans)
