@@ -30,9 +30,11 @@
 //    streams one block at a time.
 //  - Each alignment copy happens only while at least 64 bytes remain, so
 //    no byte outside either range is ever read or written.
+//  - The overlap-safe move is the C runtime's memmove.
 #include "frame/copy_bytes_m1.h"
 
 #include <cstdint>
+#include <cstring>
 #include <mmintrin.h>
 #include <xmmintrin.h>
 
@@ -286,5 +288,7 @@ void copyBytes(const void* src, void* dst, std::size_t bytes) {
     else
         (void)copyBytesPaged(src, dst, bytes);
 }
+
+void moveBytes(const void* src, void* dst, std::size_t bytes) { std::memmove(dst, src, bytes); }
 
 }  // namespace nuq::NUQ_VARIANT

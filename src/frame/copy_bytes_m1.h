@@ -49,4 +49,7 @@ void prefetchPage(const void* src, std::size_t bytes);
 // The forward copy of this variant: picks the kernel by byte count.
 void copyBytes(const void* src, void* dst, std::size_t bytes);
 
+// The overlap-safe move of this variant: the C runtime's memmove.
+void moveBytes(const void* src, void* dst, std::size_t bytes);
+
 }  // namespace nuq::NUQ_VARIANT

@@ -1,31 +1,49 @@
-// Forward byte copy kernels for the v2 processor class: a cached copy with
-// 32-byte moves and a streamed copy with non-temporal 32-byte stores.
+// Forward byte copy and overlap-safe move kernels for the v2 processor
+// class: 32-byte moves with aligned destination stores, in either
+// direction, and a streamed form with non-temporal stores for the largest
+// copies.
 //
 // Assumptions:
 //  - AVX (unaligned 256-bit loads and stores, vmovntdq, which needs a
-//    32-byte aligned destination), SSE2 for the 16-byte moves, sfence and
-//    prefetcht0. The
+//    32-byte aligned destination), SSE2 for the 16-byte moves, sfence. The
 //    compiler closes every function that uses 256-bit registers with
 //    vzeroupper.
 //  - The caller has checked the pointers; both ranges hold `bytes` valid
-//    bytes and either do not overlap or are exactly the same range.
+//    bytes. For the copy they either do not overlap or are exactly the same
+//    range; the move takes any overlap.
 //
 // Core algorithm:
 //  - Up to 128 bytes: two (or four) moves of the widest size that fits, the
 //    first ones from the start, the last ones ending exactly at the end, so
 //    that they overlap in the middle instead of looping over a tail: 1,
-//    2+2, 4+4, 8+8, 16+16, 32+32 or 4 x 32 bytes. Every load of a step comes
-//    before its stores.
-//  - Longer copies: one unaligned 32-byte move at the start, then the
-//    destination goes on from its next 32-byte boundary, eight aligned
-//    32-byte stores per pass, with the source asked for 1 KiB ahead (never
-//    beyond its end); what is left (1 to 256 bytes) goes as 32-byte moves,
-//    the last one ending at the end.
-//  - The streamed copy runs the same shape with non-temporal stores in the
-//    main loop and a store fence behind it.
-//  - Bytes copied twice get the same value twice, which is why the ranges
-//    may be the same but not otherwise overlap. No step reaches outside
-//    either range.
+//    2+2, 4+4, 8+8, 16+16, 32+32 or 4 x 32 bytes. All loads come before the
+//    first store, so this also moves overlapping ranges.
+//  - Longer ranges, ascending: the first 32 bytes are loaded and kept in a
+//    register; the destination goes on from its next 32-byte boundary, four
+//    aligned 32-byte stores per pass while more than 128 bytes remain; the
+//    rest (1 to 128 bytes) goes as a short copy from exactly where the loop
+//    stopped, and the kept first 32 bytes are stored last.
+//  - Descending, the mirror image: the last 32 bytes kept, the loop from
+//    the destination's last 32-byte boundary down, the short copy of what
+//    is left at the start, the kept bytes stored last.
+//  - Why that is overlap-safe: every pass loads before it stores, and in
+//    the direction chosen the stores stay behind the loads (ascending when
+//    the destination lies below the source, descending when above), so no
+//    load sees a byte that this call has already overwritten; the bytes
+//    kept in registers and the exact rest are never read after a store
+//    could have reached them.
+//  - The copy runs ascending, except when the destination lies a little
+//    above the source modulo 4096: there each load would wait on a store
+//    just made to an address with the same low 12 bits, and the descending
+//    loop, whose stores lie on the other side of its loads, avoids that.
+//  - The streamed copy runs the ascending shape with non-temporal stores in
+//    the loop and a store fence behind it.
+//  - No software prefetch and no string-move instruction: on the processors
+//    this class was measured on, the hardware prefetchers keep both streams
+//    ahead (reading the source or claiming the destination 512 to 2048
+//    bytes ahead gained nothing from 256 KiB to 4 MiB), and `rep movsb` was
+//    no faster than the loop at any size from 2 KiB to 16 MiB and slower
+//    below 4 KiB.
 #include "frame/copy_bytes_v2.h"
 
 #include <immintrin.h>
@@ -38,17 +56,10 @@ namespace {
 using Byte = std::uint8_t;
 
 constexpr std::size_t kVectorBytes = 32;  // one 256-bit register
-// Copies up to this size are a fixed set of moves from both ends.
+// Ranges up to this size are a fixed set of moves from both ends.
 constexpr std::size_t kShortBytes = 4 * kVectorBytes;
-// One pass of the main loop: eight 32-byte moves, four cache lines.
-constexpr std::size_t kLoopBytes = 8 * kVectorBytes;
-constexpr std::size_t kLineBytes = 64;
-// The main loop asks for the source lines this far ahead of its loads
-// (measured best between 512 and 4096 bytes for copies of about 1 MiB,
-// which come from the last-level cache); it never asks for a line behind
-// the source's end.
-constexpr std::size_t kPrefetchAhead = 1024;
-
+// One pass of the loops: four 32-byte moves, two cache lines.
+constexpr std::size_t kLoopBytes = 4 * kVectorBytes;
 inline std::uintptr_t addressOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
 inline __m256i load32(const Byte* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
@@ -74,7 +85,7 @@ inline void moveEnds16(const Byte* s, Byte* d, std::size_t n) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16), b);
 }
 
-// 0 to kShortBytes bytes.
+// 0 to kShortBytes bytes; every load before the first store.
 inline void copyShort(const Byte* s, Byte* d, std::size_t n) {
   if (n <= 16) {
     if (n >= 8) return moveEnds<std::uint64_t>(s, d, n);
@@ -101,16 +112,7 @@ inline void copyShort(const Byte* s, Byte* d, std::size_t n) {
   store32(d + n - kVectorBytes, e);
 }
 
-// The last 1 to kLoopBytes bytes [0, n) of a copy of more than
-// kShortBytes: 32-byte moves, the last one ending at n (it may start before
-// 0, inside what the copy has already done).
-inline void copyRest(const Byte* s, Byte* d, std::size_t n) {
-  std::size_t i = 0;
-  for (; n - i > kVectorBytes; i += kVectorBytes) store32(d + i, load32(s + i));
-  store32(d + n - kVectorBytes, load32(s + n - kVectorBytes));
-}
-
-// Four 32-byte moves to a 32-byte aligned destination.
+// Four 32-byte moves to a 32-byte aligned destination, all loads first.
 template <bool kStream>
 inline void move128(const Byte* s, Byte* d) {
   const __m256i a = load32(s);
@@ -130,39 +132,60 @@ inline void move128(const Byte* s, Byte* d) {
   }
 }
 
-// More than kShortBytes bytes. The first 32 bytes go unaligned; the
-// destination then steps to its next 32-byte boundary (1 to 32 bytes on),
-// which leaves more than 96 bytes, the main loop runs while more than
-// kLoopBytes remain, and copyRest finishes.
+// More than kShortBytes bytes, ascending; the destination may also lie
+// below an overlapping source. The destination steps to its next 32-byte
+// boundary (0 to 31 bytes on, which leaves more than 96 bytes), the loop
+// runs while more than kLoopBytes remain, copyShort moves the exact rest,
+// and the first 32 bytes, loaded before anything was stored, go last.
 template <bool kStream>
-inline void copyLong(const Byte* s, Byte* d, std::size_t n) {
-  store32(d, load32(s));
-  const std::size_t skip = kVectorBytes - addressOf(d) % kVectorBytes;
+inline void copyAscending(const Byte* s, Byte* d, std::size_t n) {
+  const __m256i first = load32(s);
+  Byte* const start = d;
+  const std::size_t skip = (kVectorBytes - addressOf(d) % kVectorBytes) % kVectorBytes;
   s += skip;
   d += skip;
   n -= skip;
-  for (; n > kLoopBytes; s += kLoopBytes, d += kLoopBytes, n -= kLoopBytes) {
-    if (n >= kPrefetchAhead + kLoopBytes) {
-      for (std::size_t line = 0; line < kLoopBytes; line += kLineBytes)
-        _mm_prefetch(reinterpret_cast<const char*>(s + kPrefetchAhead + line), _MM_HINT_T0);
-    }
-    move128<kStream>(s, d);
-    move128<kStream>(s + kLoopBytes / 2, d + kLoopBytes / 2);
-  }
+  for (; n > kLoopBytes; s += kLoopBytes, d += kLoopBytes, n -= kLoopBytes) move128<kStream>(s, d);
   // Order the non-temporal stores before whatever the caller does next.
   if constexpr (kStream) _mm_sfence();
-  copyRest(s, d, n);
+  copyShort(s, d, n);
+  store32(start, first);
+}
+
+// More than kShortBytes bytes, descending; the destination may also lie
+// above an overlapping source. The mirror image of copyAscending: the last
+// 32 bytes are kept, the loop stores below the destination's last 32-byte
+// boundary, copyShort moves the exact rest at the start.
+inline void copyDescending(const Byte* s, Byte* d, std::size_t n) {
+  const __m256i last = load32(s + n - kVectorBytes);
+  Byte* const end = d + n;
+  n -= addressOf(end) % kVectorBytes;
+  for (; n > kLoopBytes; n -= kLoopBytes) move128<false>(s + n - kLoopBytes, d + n - kLoopBytes);
+  copyShort(s, d, n);
+  store32(end - kVectorBytes, last);
+}
+
+// True when an ascending copy from s to d would make its loads wait on its
+// own recent stores (see kAliasWindow).
+inline bool storesAliasLoads(const Byte* s, Byte* d) {
+  const std::size_t above = (addressOf(d) - addressOf(s)) % kAliasPeriod;
+  return above != 0 && above < kAliasWindow;
+}
+
+// The cached copy, inlined into both of its callers.
+inline void copyCached(const Byte* s, Byte* d, std::size_t n) {
+  if (n <= kShortBytes)
+    copyShort(s, d, n);
+  else if (storesAliasLoads(s, d))
+    copyDescending(s, d, n);
+  else
+    copyAscending<false>(s, d, n);
 }
 
 }  // namespace
 
 void* copyBytesCached(const void* src, void* dst, std::size_t bytes) {
-  const Byte* s = static_cast<const Byte*>(src);
-  Byte* d = static_cast<Byte*>(dst);
-  if (bytes <= kShortBytes)
-    copyShort(s, d, bytes);
-  else
-    copyLong<false>(s, d, bytes);
+  copyCached(static_cast<const Byte*>(src), static_cast<Byte*>(dst), bytes);
   return dst;
 }
 
@@ -172,15 +195,35 @@ void* copyBytesStreamed(const void* src, void* dst, std::size_t bytes) {
   if (bytes <= kShortBytes)
     copyShort(s, d, bytes);
   else
-    copyLong<true>(s, d, bytes);
+    copyAscending<true>(s, d, bytes);
   return dst;
 }
 
 void copyBytes(const void* src, void* dst, std::size_t bytes) {
   if (bytes < kStreamedFromBytes)
-    (void)copyBytesCached(src, dst, bytes);
+    copyCached(static_cast<const Byte*>(src), static_cast<Byte*>(dst), bytes);
   else
     (void)copyBytesStreamed(src, dst, bytes);
+}
+
+void moveBytes(const void* src, void* dst, std::size_t bytes) {
+  const Byte* s = static_cast<const Byte*>(src);
+  Byte* d = static_cast<Byte*>(dst);
+  // Unsigned distances: each is below `bytes` only when the destination
+  // starts inside the source range (above) or the source inside the
+  // destination range (below).
+  const std::uintptr_t above = addressOf(d) - addressOf(s);
+  const std::uintptr_t below = addressOf(s) - addressOf(d);
+  if (bytes <= kShortBytes)
+    copyShort(s, d, bytes);
+  else if (above == 0)
+    return;
+  else if (above < bytes)
+    copyDescending(s, d, bytes);
+  else if (below < bytes)
+    copyAscending<false>(s, d, bytes);
+  else
+    copyBytes(src, dst, bytes);
 }
 
 }  // namespace nuq::v2

@@ -1,13 +1,18 @@
 // The v2 byte copy kernels against the expected bytes: every size from 0 to
 // 600 at every pair of source and destination addresses modulo 64, sizes
 // around the switch to streamed stores and a few megabytes, the same range
-// as source and destination, and ranges that end at or start right after an
+// as source and destination, destinations on both sides of each bound of
+// the descending copy, and ranges that end at or start right after an
 // inaccessible page on both sides. Destinations are framed by fill bytes
 // that must stay; the upper register state must be clear afterwards.
+// The move against a copy through a temporary: every small shift up and
+// down of every small length, large overlapping and separate moves, and
+// moves against inaccessible pages.
 #include "frame/copy_bytes_v2.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -151,3 +156,146 @@ INSTANTIATE_TEST_SUITE_P(Kernels, CopyBytesV2, ::testing::ValuesIn(kKernels),
                          [](const ::testing::TestParamInfo<NamedKernel>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// ---- Direction: the descending copy of destinations just above the source -
+
+// The destination's distance above the source modulo kAliasPeriod: both
+// sides of each bound of the descending range, and the distances at which
+// the loop's 32-byte steps and 128-byte passes line up.
+const std::size_t kAboveSource[] = {0,   1,   2,   31,  32,  33,
+                                    127, 128, 129, nuq::v2::kAliasWindow - 1, nuq::v2::kAliasWindow,
+                                    nuq::v2::kAliasWindow + 1, nuq::v2::kAliasPeriod - 1};
+
+// Source and destination blocks start on kAliasPeriod boundaries, so that a
+// destination at (source offset + above) mod kAliasPeriod in its block lies
+// exactly `above` bytes above the source modulo kAliasPeriod.
+TEST_P(CopyBytesV2, EverySizeOnBothSidesOfTheDescendingRange) {
+  constexpr std::size_t kPeriod = nuq::v2::kAliasPeriod;
+  constexpr std::size_t kMaxSize = 400;
+  const std::size_t large[] = {4096, 4097, 65536 + 5, 100000};
+  const std::vector<uint8_t> bytes = randomBytes(3 * kPeriod + 100000, kSeed + 4);
+  std::vector<uint8_t> srcBuf(bytes.size() + kPeriod);
+  const uintptr_t sbase = reinterpret_cast<uintptr_t>(srcBuf.data());
+  uint8_t* src0 = srcBuf.data() + (kPeriod - sbase % kPeriod) % kPeriod;
+  std::memcpy(src0, bytes.data(), bytes.size() - kPeriod);
+  std::vector<uint8_t> dstBuf(3 * kPeriod + 100000 + kPeriod, kFill);
+  const uintptr_t dbase = reinterpret_cast<uintptr_t>(dstBuf.data());
+  // One block in, so that the frame in front of the destination exists.
+  uint8_t* dst0 = dstBuf.data() + (kPeriod - dbase % kPeriod) % kPeriod + kPeriod;
+  for (std::size_t above : kAboveSource) {
+    for (std::size_t so = 0; so < 32; ++so) {
+      const uint8_t* s = src0 + so;
+      uint8_t* d = dst0 + (so + above) % kPeriod;
+      for (std::size_t n = 0; n <= kMaxSize; ++n)
+        ASSERT_TRUE(copiesExactly(GetParam(), s, d, n)) << " above " << above << " src offset " << so;
+      if (so % 16 == 5 || so == 31) {
+        for (std::size_t n : large)
+          ASSERT_TRUE(copiesExactly(GetParam(), s, d, n)) << " above " << above << " src offset " << so;
+      }
+    }
+  }
+}
+
+// ---- The move ----------------------------------------------------------------
+
+// What a move must give: the source range copied through a temporary into
+// the destination range, everything else as it was.
+std::vector<uint8_t> movedThroughTemporary(std::vector<uint8_t> buf, std::size_t from, std::size_t to,
+                                           std::size_t n) {
+  const std::vector<uint8_t> temp(buf.begin() + static_cast<std::ptrdiff_t>(from),
+                                  buf.begin() + static_cast<std::ptrdiff_t>(from + n));
+  std::copy(temp.begin(), temp.end(), buf.begin() + static_cast<std::ptrdiff_t>(to));
+  return buf;
+}
+
+// Checks a move of n bytes from offset `from` to offset `to` of buf
+// against the original `orig`: the destination holds the source's former
+// bytes and every other byte of buf is unchanged. Restores buf afterwards.
+::testing::AssertionResult movesExactly(std::vector<uint8_t>& buf, const std::vector<uint8_t>& orig,
+                                        std::size_t from, std::size_t to, std::size_t n) {
+  nuq::v2::moveBytes(buf.data() + from, buf.data() + to, n);
+  if (nuqtest::ymmStateVisible() && nuqtest::ymmUpperInUse())
+    return ::testing::AssertionFailure() << "n=" << n << ": upper register state left in use";
+  if (std::memcmp(buf.data() + to, orig.data() + from, n) != 0) {
+    std::size_t i = 0;
+    while (buf[to + i] == orig[from + i]) ++i;
+    return ::testing::AssertionFailure() << "n=" << n << " from " << from << " to " << to << ": byte " << i
+                                         << " wrong";
+  }
+  const std::size_t lo = std::min(from, to) >= kFrame ? std::min(from, to) - kFrame : 0;
+  const std::size_t hi = std::min(std::max(from, to) + n + kFrame, buf.size());
+  for (std::size_t i = lo; i < hi; ++i)
+    if ((i < to || i >= to + n) && buf[i] != orig[i])
+      return ::testing::AssertionFailure() << "n=" << n << " from " << from << " to " << to << ": byte at "
+                                           << i << " outside the destination changed";
+  std::memcpy(buf.data() + to, orig.data() + to, n);
+  return ::testing::AssertionSuccess();
+}
+
+// Every shift from -kMaxShift to kMaxShift, 0 and shifts past the length
+// included, for every length up to 400, at source addresses 0, 1 and 31
+// modulo 32: that crosses the short moves, the 32-byte head and tail, and
+// the 128-byte passes in both directions.
+TEST(MoveBytesV2, EveryShiftOfEverySmallLength) {
+  constexpr std::size_t kMaxSize = 400;
+  constexpr std::size_t kMaxShift = 260;
+  const std::vector<uint8_t> orig = randomBytes(kMaxSize + 2 * kMaxShift + 2 * kFrame + 64, kSeed + 5);
+  std::vector<uint8_t> buf = orig;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(buf.data());
+  const std::size_t start = kFrame + kMaxShift + (32 - base % 32) % 32;
+  for (std::size_t align : {0, 1, 31})
+    for (std::size_t n = 0; n <= kMaxSize; ++n)
+      for (std::size_t to = start + align - kMaxShift; to <= start + align + kMaxShift; ++to)
+        ASSERT_TRUE(movesExactly(buf, orig, start + align, to, n));
+}
+
+// Larger moves: overlaps by every distance that lines up with the loop, by
+// a whole alias period and by all but one byte, moves just past the
+// length, and one just above the switch to streamed stores (the ranges
+// apart; they overlap in the last row).
+TEST(MoveBytesV2, LargeMovesOverlapOrNot) {
+  constexpr std::size_t kThresholdBytes = nuq::v2::kStreamedFromBytes;
+  const std::size_t sizes[] = {4096, 4097, 12345, 65536 + 3};
+  const std::vector<uint8_t> orig = randomBytes(2 * (kThresholdBytes + 4096) + 2 * kFrame, kSeed + 6);
+  std::vector<uint8_t> buf = orig;
+  for (std::size_t n : sizes) {
+    const std::size_t distances[] = {1, 2, 31, 32, 33, 127, 128, 129, 4095, 4096, 4097, n - 1, n, n + 1};
+    for (std::size_t align : {0, 7})
+      for (std::size_t dist : distances) {
+        const std::size_t at = kFrame + 65536 + 4097 + align;
+        ASSERT_TRUE(movesExactly(buf, orig, at, at + dist, n)) << " up " << dist;
+        ASSERT_TRUE(movesExactly(buf, orig, at, at - dist, n)) << " down " << dist;
+      }
+  }
+  for (std::size_t dist : {kThresholdBytes + 1, kThresholdBytes + 4097, std::size_t{33}}) {
+    ASSERT_TRUE(movesExactly(buf, orig, kFrame + 5, kFrame + 5 + dist, kThresholdBytes + 1)) << " up " << dist;
+    ASSERT_TRUE(movesExactly(buf, orig, kFrame + 5 + dist, kFrame + 5, kThresholdBytes + 1)) << " down " << dist;
+  }
+}
+
+// Moves whose span (source and destination together) starts right after
+// the inaccessible page in front or ends right at the page behind.
+TEST(MoveBytesV2, TouchesNothingBeyondGuardedPages) {
+  constexpr std::size_t kMaxSize = 600;
+  constexpr std::size_t kMaxShift = 140;
+  static nuqtest::GuardedPages pages(kMaxSize + kMaxShift + 4096);
+  uint8_t* const first = reinterpret_cast<uint8_t*>(pages.begin());
+  uint8_t* const end = reinterpret_cast<uint8_t*>(pages.end());
+  const std::vector<uint8_t> fill = randomBytes(kMaxSize + kMaxShift, kSeed + 7);
+  for (std::size_t n = 0; n <= kMaxSize; ++n)
+    for (std::size_t shift = 0; shift <= kMaxShift; ++shift) {
+      const std::size_t span = n + shift;
+      if (span == 0) continue;  // nothing to place
+      // Up and down at the front, then up and down at the back.
+      uint8_t* const spans[] = {first, end - span};
+      for (uint8_t* at : spans)
+        for (bool up : {true, false}) {
+          std::memcpy(at, fill.data(), span);
+          const std::size_t from = up ? 0 : shift, to = up ? shift : 0;
+          nuq::v2::moveBytes(at + from, at + to, n);
+          std::vector<uint8_t> want =
+              movedThroughTemporary(std::vector<uint8_t>(fill.begin(), fill.begin() + span), from, to, n);
+          ASSERT_EQ(std::memcmp(at, want.data(), span), 0) << "n=" << n << " shift " << shift << " up " << up;
+        }
+    }
+}
