@@ -12,12 +12,15 @@
 //   - Below 16 bytes, compare element by element.
 //   - From 16 to 31 bytes, two 128-bit blocks: one at the start, one that
 //     ends exactly at the end.
-//   - From 32 bytes on, one 256-bit block at the start, then blocks that
-//     start on a 32-byte boundary of the first string: four per pass while
-//     four fit, their lane masks combined into one test; the pass that
-//     finds a difference, and what is left, go one block per step; last
-//     one block that ends exactly at the end. Blocks overlap only over bytes already found equal, so the
-//     first differing byte found is the lowest one.
+//   - From 32 to 127 bytes, one 256-bit block after the other, the last
+//     one ending exactly at the end.
+//   - From 128 bytes on, passes of four blocks: one at the start, then
+//     passes that start on a 32-byte boundary of the first string, the four
+//     lane compares ANDed together so that one test and one branch serve
+//     128 bytes, and last one pass that ends exactly at the end. Only the
+//     pass that holds a difference is looked into, block by block.
+// Blocks and passes overlap only over bytes already found equal, so the
+// first differing byte found is the lowest one.
 // A block's byte-equality mask has bit k set when byte k agrees; the lowest
 // clear bit (tzcnt of the inverted mask) is the first difference. Nothing
 // outside [a, a + len) and [b, b + len) is read.
@@ -35,7 +38,8 @@ namespace {
 
 constexpr std::size_t kBlockBytes = 32;      // one 256-bit register
 constexpr std::size_t kHalfBlockBytes = 16;  // one 128-bit register
-constexpr std::size_t kPassBlocks = 4;       // blocks per pass of the main loop (written out)
+constexpr std::size_t kPassBlocks = 4;       // blocks per pass (written out below)
+constexpr std::size_t kPassBytes = kPassBlocks * kBlockBytes;
 constexpr uint32_t kAllEqual = 0xFFFFFFFFu;  // mask of a 256-bit block without difference
 constexpr uint32_t kHalfAllEqual = 0xFFFFu;
 
@@ -62,6 +66,22 @@ inline std::size_t firstDifference(uint32_t mask) {
   return static_cast<std::size_t>(std::countr_zero(~mask));
 }
 
+// True when the passes of four blocks at a and b agree in every byte.
+inline bool passEqual(const uint8_t* a, const uint8_t* b) {
+  const __m256i e01 = _mm256_and_si256(equalLanes(a, b), equalLanes(a + kBlockBytes, b + kBlockBytes));
+  const __m256i e23 = _mm256_and_si256(equalLanes(a + 2 * kBlockBytes, b + 2 * kBlockBytes),
+                                       equalLanes(a + 3 * kBlockBytes, b + 3 * kBlockBytes));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(e01, e23))) == kAllEqual;
+}
+
+// Offset of the lowest differing byte in passes at a and b that differ.
+inline std::size_t firstDifferenceInPass(const uint8_t* a, const uint8_t* b) {
+  std::size_t k = 0;
+  for (; k < (kPassBlocks - 1) * kBlockBytes; k += kBlockBytes)
+    if (uint32_t m = equalMask(a + k, b + k); m != kAllEqual) return k + firstDifference(m);
+  return k + firstDifference(equalMask(a + k, b + k));
+}
+
 // The element read through memcpy: a 16-bit string may sit at an odd address.
 template <class U>
 inline U loadUnit(const U* p) {
@@ -75,7 +95,7 @@ inline U loadUnit(const U* p) {
 template <class U>
 int32_t lowestDifference(const U* a, const U* b, int32_t len) {
   const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
-  if (bytes < kHalfBlockBytes) {
+  if (bytes < kHalfBlockBytes) [[unlikely]] {
     for (int32_t i = 0; i < len; ++i)
       if (loadUnit(a + i) != loadUnit(b + i)) return i;
     return len;
@@ -84,7 +104,7 @@ int32_t lowestDifference(const U* a, const U* b, int32_t len) {
   const auto* pb = reinterpret_cast<const uint8_t*>(b);
   const auto unitAt = [](std::size_t byte) { return static_cast<int32_t>(byte / sizeof(U)); };
 
-  if (bytes < kBlockBytes) {
+  if (bytes < kBlockBytes) [[unlikely]] {
     const uint32_t head = halfEqualMask(pa, pb);
     if (head != kHalfAllEqual) return unitAt(firstDifference(head | ~kHalfAllEqual));
     const std::size_t last = bytes - kHalfBlockBytes;
@@ -93,26 +113,30 @@ int32_t lowestDifference(const U* a, const U* b, int32_t len) {
     return len;
   }
 
-  if (uint32_t m = equalMask(pa, pb); m != kAllEqual) return unitAt(firstDifference(m));
-  // Bytes [0, i) agree; i is at most one block, so the aligned blocks that
-  // follow may overlap the first one but never skip a byte.
-  std::size_t i = kBlockBytes - reinterpret_cast<std::uintptr_t>(pa) % kBlockBytes;
-  for (; bytes - i >= kPassBlocks * kBlockBytes; i += kPassBlocks * kBlockBytes) {
-    // One mask for the four blocks: the lanes where all four agree.
-    const __m256i e01 = _mm256_and_si256(equalLanes(pa + i, pb + i),
-                                         equalLanes(pa + i + kBlockBytes, pb + i + kBlockBytes));
-    const __m256i e23 = _mm256_and_si256(equalLanes(pa + i + 2 * kBlockBytes, pb + i + 2 * kBlockBytes),
-                                         equalLanes(pa + i + 3 * kBlockBytes, pb + i + 3 * kBlockBytes));
-    const __m256i all = _mm256_and_si256(e01, e23);
-    if (static_cast<uint32_t>(_mm256_movemask_epi8(all)) != kAllEqual) break;
+  if (bytes < kPassBytes) [[unlikely]] {
+    std::size_t i = 0;
+    for (; bytes - i >= kBlockBytes; i += kBlockBytes)
+      if (uint32_t m = equalMask(pa + i, pb + i); m != kAllEqual) return unitAt(i + firstDifference(m));
+    if (i < bytes) {
+      // The last block ends at the end and starts at or before i.
+      const std::size_t last = bytes - kBlockBytes;
+      if (uint32_t m = equalMask(pa + last, pb + last); m != kAllEqual) return unitAt(last + firstDifference(m));
+    }
+    return len;
   }
-  for (; bytes - i >= kBlockBytes; i += kBlockBytes) {
-    if (uint32_t m = equalMask(pa + i, pb + i); m != kAllEqual) return unitAt(i + firstDifference(m));
-  }
+
+  if (!passEqual(pa, pb)) return unitAt(firstDifferenceInPass(pa, pb));
+  // Bytes [0, i) agree: i is the last 32-byte boundary of the first string
+  // inside the first pass (or its end), so the passes that follow may
+  // overlap the first one but never skip a byte.
+  std::size_t i = kPassBytes - reinterpret_cast<std::uintptr_t>(pa) % kBlockBytes;
+  const std::size_t lastPass = bytes - kPassBytes;  // the last pass that fits starts here
+  for (; i <= lastPass; i += kPassBytes)
+    if (!passEqual(pa + i, pb + i)) return unitAt(i + firstDifferenceInPass(pa + i, pb + i));
   if (i < bytes) {
-    // The last block ends at the end and starts at or before i.
-    const std::size_t last = bytes - kBlockBytes;
-    if (uint32_t m = equalMask(pa + last, pb + last); m != kAllEqual) return unitAt(last + firstDifference(m));
+    // The last pass ends at the end and starts at or before i.
+    if (!passEqual(pa + lastPass, pb + lastPass))
+      return unitAt(lastPass + firstDifferenceInPass(pa + lastPass, pb + lastPass));
   }
   return len;
 }

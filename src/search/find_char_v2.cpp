@@ -5,16 +5,22 @@
 // more. 16-bit strings may start at an odd address: every load is an
 // unaligned one, so any element address works.
 //
-// Core algorithm: a block is 32 bytes (32 or 16 elements). Compare a block
-// with the broadcast value and turn the lanes into a 32-bit mask, one bit
-// per byte (two per 16-bit element); the lowest set bit (tzcnt) is the
-// first match of the block, the highest (bit scan reverse) the last.
-//   Forward: check the block at the start, then continue at the first
-//   32-byte aligned block behind it (when the element size allows it), two
-//   blocks per pass, one more block, and for the rest one block that ends
-//   exactly at the string's end. Blocks overlap only where the part checked
-//   twice holds no match, so the first bit found is the lowest match.
-//   Backward: the same from the end down, the last block starting at 0.
+// Core algorithm: a block is 32 bytes (32 or 16 elements), a pass four
+// blocks (128 bytes). Compare a block with the broadcast value and turn the
+// lanes into a 32-bit mask, one bit per byte (two per 16-bit element); the
+// lowest set bit (tzcnt) is the first match of the block, the highest (bit
+// scan reverse) the last.
+//   Forward, from four blocks on: one pass at the start; then passes that
+//   start on a 32-byte boundary (when the element size allows one), two
+//   per step, their eight compares ORed together so that one test and one
+//   branch serve 256 bytes; then the one pass that may still fit, and last
+//   one pass that ends exactly at the string's end. Only the pass that
+//   holds a match is looked into: one test picks its half, another the
+//   block.
+//   Backward: the same from the end down, the last pass starting at 0.
+//   From one to four blocks, the same one block at a time.
+// Passes and blocks overlap only where the part checked twice holds no
+// match, so the first bit found is the lowest match (the last, the highest).
 // Strings shorter than one block run the plain element loop. No load
 // reaches outside [src, src + len).
 #include <immintrin.h>
@@ -28,6 +34,11 @@
 namespace nuq::v2 {
 namespace {
 
+inline constexpr int32_t kPassBlocks = 4;  // blocks per pass (written out below)
+
+template <class U>
+inline constexpr int32_t kPass = kPassBlocks * kBlock<U>;  // elements per pass
+
 // Bit 2k (and 2k+1 for 16-bit elements) of the mask is set when element k
 // of the block at p equals the value.
 template <class U>
@@ -35,33 +46,120 @@ inline uint32_t matchMask(const U* p, __m256i value) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(equalLanes(p, value)));
 }
 
+// Elements from p up to the next 32-byte boundary: 0 when p lies on one, or
+// when no element can (a 16-bit string at an odd address).
+template <class U>
+inline int32_t elementsUpToBoundary(const U* p) {
+  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
+  if (a % sizeof(U) != 0) return 0;
+  return static_cast<int32_t>((0 - a) % kBlockBytes / sizeof(U));
+}
+
+// True when any element of the pass at p equals the value.
+template <class U>
+inline bool passMatches(const U* p, __m256i value) {
+  constexpr int32_t E = kBlock<U>;
+  const __m256i e01 = _mm256_or_si256(equalLanes(p, value), equalLanes(p + E, value));
+  const __m256i e23 = _mm256_or_si256(equalLanes(p + 2 * E, value), equalLanes(p + 3 * E, value));
+  return _mm256_movemask_epi8(_mm256_or_si256(e01, e23)) != 0;
+}
+
+// True when any element of the two passes from p on equals the value.
+template <class U>
+inline bool twoPassesMatch(const U* p, __m256i value) {
+  constexpr int32_t E = kBlock<U>;
+  const __m256i e01 = _mm256_or_si256(equalLanes(p, value), equalLanes(p + E, value));
+  const __m256i e23 = _mm256_or_si256(equalLanes(p + 2 * E, value), equalLanes(p + 3 * E, value));
+  const __m256i e45 = _mm256_or_si256(equalLanes(p + 4 * E, value), equalLanes(p + 5 * E, value));
+  const __m256i e67 = _mm256_or_si256(equalLanes(p + 6 * E, value), equalLanes(p + 7 * E, value));
+  const __m256i any = _mm256_or_si256(_mm256_or_si256(e01, e23), _mm256_or_si256(e45, e67));
+  return _mm256_movemask_epi8(any) != 0;
+}
+
+// Index in the pass at p of its first (last) match; the pass holds one.
+// One test on two blocks picks the half that holds it, a second the block.
+template <class U>
+inline int32_t firstInPass(const U* p, __m256i value) {
+  constexpr int32_t E = kBlock<U>;
+  if (_mm256_movemask_epi8(_mm256_or_si256(equalLanes(p, value), equalLanes(p + E, value)))) {
+    if (uint32_t m = matchMask(p, value)) return firstIn<U>(m);
+    return E + firstIn<U>(matchMask(p + E, value));
+  }
+  if (uint32_t m = matchMask(p + 2 * E, value)) return 2 * E + firstIn<U>(m);
+  return 3 * E + firstIn<U>(matchMask(p + 3 * E, value));
+}
+template <class U>
+inline int32_t lastInPass(const U* p, __m256i value) {
+  constexpr int32_t E = kBlock<U>;
+  if (_mm256_movemask_epi8(_mm256_or_si256(equalLanes(p + 2 * E, value), equalLanes(p + 3 * E, value)))) {
+    if (uint32_t m = matchMask(p + 3 * E, value)) return 3 * E + lastIn<U>(m);
+    return 2 * E + lastIn<U>(matchMask(p + 2 * E, value));
+  }
+  if (uint32_t m = matchMask(p + E, value)) return E + lastIn<U>(m);
+  return lastIn<U>(matchMask(p, value));
+}
+
+// From one to four blocks: the blocks at 0, E and 2E that fit, then the one
+// that ends at len.
+template <class U>
+inline int32_t forwardInBlocks(const U* src, int32_t len, __m256i v) {
+  constexpr int32_t E = kBlock<U>;
+  int32_t i = 0;
+  for (; len - i >= E; i += E)
+    if (uint32_t m = matchMask(src + i, v)) return i + firstIn<U>(m);
+  if (i < len)
+    if (uint32_t m = matchMask(src + len - E, v)) return len - E + firstIn<U>(m);
+  return -1;
+}
+template <class U>
+inline int32_t backwardInBlocks(const U* src, int32_t len, __m256i v) {
+  constexpr int32_t E = kBlock<U>;
+  int32_t j = len;
+  for (; j >= E; j -= E)
+    if (uint32_t m = matchMask(src + j - E, v)) return j - E + lastIn<U>(m);
+  if (j > 0)
+    if (uint32_t m = matchMask(src, v)) return lastIn<U>(m);
+  return -1;
+}
+
 }  // namespace
 
 template <class U>
 int32_t findCharForward(const U* src, int32_t len, U value) {
   constexpr int32_t E = kBlock<U>;
-  if (len < E) {
+  constexpr int32_t P = kPass<U>;
+  if (len < E) [[unlikely]] {
     for (int32_t i = 0; i < len; ++i)
       if (src[i] == value) return i;
     return -1;
   }
   const __m256i v = broadcast(value);
-  if (uint32_t m = matchMask(src, v)) return firstIn<U>(m);
-  // Elements [0, i) hold no match. i is at most one block, so the aligned
-  // blocks that follow may overlap the first one, never skip past it.
-  int32_t i = elementsToBoundary(src);
-  for (; len - i >= 2 * E; i += 2 * E) {
-    const uint32_t m0 = matchMask(src + i, v);
-    const uint32_t m1 = matchMask(src + i + E, v);
-    if (m0 | m1) return m0 ? i + firstIn<U>(m0) : i + E + firstIn<U>(m1);
+  if (len < P) [[unlikely]]
+    return forwardInBlocks(src, len, v);
+  if (passMatches(src, v)) return firstInPass(src, v);
+  // Elements [0, i) hold no match: i is the last block boundary inside the
+  // first pass (or the pass's end), so the passes that follow may overlap
+  // the first one, never skip past it.
+  const U* p = src + (P - E + elementsToBoundary(src));
+  // The loop steps a pointer: the last pass that fits starts at lastPass.
+  const U* const lastPass = src + (len - P);
+  // Two passes per step, one test for both; then the one pass that may
+  // still fit. A step that finds a match ends the loop, and the pass that
+  // holds it is looked into.
+  for (; lastPass - p >= P; p += 2 * P) {
+    if (twoPassesMatch(p, v)) {
+      const int32_t i = static_cast<int32_t>(p - src);
+      if (passMatches(p, v)) return i + firstInPass(p, v);
+      return i + P + firstInPass(p + P, v);
+    }
   }
-  if (len - i >= E) {
-    if (uint32_t m = matchMask(src + i, v)) return i + firstIn<U>(m);
-    i += E;
+  if (p <= lastPass) {
+    if (passMatches(p, v)) return static_cast<int32_t>(p - src) + firstInPass(p, v);
+    p += P;
   }
-  if (i < len) {
-    // The last block ends at len and starts at or before i, inside the string.
-    if (uint32_t m = matchMask(src + len - E, v)) return len - E + firstIn<U>(m);
+  if (p < lastPass + P) {
+    // The last pass ends at len and starts at or before p, inside the string.
+    if (passMatches(lastPass, v)) return len - P + firstInPass(lastPass, v);
   }
   return -1;
 }
@@ -69,28 +167,37 @@ int32_t findCharForward(const U* src, int32_t len, U value) {
 template <class U>
 int32_t findCharBackward(const U* src, int32_t len, U value) {
   constexpr int32_t E = kBlock<U>;
-  if (len < E) {
+  constexpr int32_t P = kPass<U>;
+  if (len < E) [[unlikely]] {
     for (int32_t i = len - 1; i >= 0; --i)
       if (src[i] == value) return i;
     return -1;
   }
   const __m256i v = broadcast(value);
-  if (uint32_t m = matchMask(src + len - E, v)) return len - E + lastIn<U>(m);
-  // Elements [j, len) hold no match. j is at most one block below len, so
-  // the aligned blocks below may overlap the last one, never skip past it.
-  int32_t j = len - elementsFromBoundary(src + len);
-  for (; j >= 2 * E; j -= 2 * E) {
-    const uint32_t m1 = matchMask(src + j - E, v);
-    const uint32_t m0 = matchMask(src + j - 2 * E, v);
-    if (m0 | m1) return m1 ? j - E + lastIn<U>(m1) : j - 2 * E + lastIn<U>(m0);
+  if (len < P) [[unlikely]]
+    return backwardInBlocks(src, len, v);
+  if (passMatches(src + len - P, v)) return len - P + lastInPass(src + len - P, v);
+  // Elements [j, len) hold no match: j is the first block boundary at or
+  // above the last pass's start (the start itself when no element lies on
+  // one), so the passes below may overlap the last one, never skip past
+  // it. The pass is a whole number of blocks long, so its start lies as far
+  // below a boundary as the string's end.
+  int32_t j = len - P + elementsUpToBoundary(src + len);
+  // Two passes per step, one test for both, then the one pass that may
+  // still fit; the step that finds a match picks its pass.
+  for (; j >= 2 * P; j -= 2 * P) {
+    if (twoPassesMatch(src + j - 2 * P, v)) {
+      if (passMatches(src + j - P, v)) return j - P + lastInPass(src + j - P, v);
+      return j - 2 * P + lastInPass(src + j - 2 * P, v);
+    }
   }
-  if (j >= E) {
-    if (uint32_t m = matchMask(src + j - E, v)) return j - E + lastIn<U>(m);
-    j -= E;
+  if (j >= P) {
+    if (passMatches(src + j - P, v)) return j - P + lastInPass(src + j - P, v);
+    j -= P;
   }
   if (j > 0) {
-    // The first block starts at 0 and ends at or behind j, inside the string.
-    if (uint32_t m = matchMask(src, v)) return lastIn<U>(m);
+    // The first pass starts at 0 and ends at or behind j, inside the string.
+    if (passMatches(src, v)) return lastInPass(src, v);
   }
   return -1;
 }

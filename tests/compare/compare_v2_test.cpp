@@ -1,5 +1,6 @@
 // The v2 lowest-difference scan (and through it Compare and Equal) against
-// the plain loop: every length from 0 to 300 and some long ones, every pair
+// the plain loop: every length from 0 to 300, the lengths on each side of
+// every 128-byte pass up to six passes, and some long ones, every pair
 // of start addresses modulo 32 (odd ones too for 16-bit strings), one
 // difference at every index, in the low byte and in the high byte of a
 // 16-bit element. One string ends exactly at an inaccessible page while the
@@ -23,8 +24,27 @@ namespace {
 using nuqtest::oracle::setUnit;
 using nuqtest::oracle::unitAt;
 
-constexpr int32_t kMaxLength = 300;
+constexpr int32_t kSweptLengths = 300;  // every length up to this one
 constexpr std::size_t kAlignments = 32;  // one 256-bit block
+// The scan's passes are 128 bytes; the loop between the first and the last
+// pass runs several times only from three passes on.
+constexpr int32_t kPassBytes = 128;
+constexpr int32_t kMaxPasses = 6;
+
+// Every length up to kSweptLengths, then the lengths next to each pass
+// boundary behind it.
+template <class U>
+std::vector<int32_t> lengths() {
+  std::vector<int32_t> v;
+  for (int32_t n = 0; n <= kSweptLengths; ++n) v.push_back(n);
+  for (int32_t passes = 2; passes <= kMaxPasses; ++passes) {
+    for (int32_t d : {-1, 0, 1}) {
+      const int32_t n = passes * kPassBytes / static_cast<int32_t>(sizeof(U)) + d;
+      if (n > kSweptLengths) v.push_back(n);
+    }
+  }
+  return v;
+}
 constexpr int32_t kLongLengths[] = {1000, 4096, 65536 + 17};
 
 template <class U>
@@ -105,7 +125,7 @@ TYPED_TEST_SUITE(CompareV2, Widths);
 TYPED_TEST(CompareV2, AgreesWithPlainLoopAtEveryLengthAlignmentPairAndIndex) {
   using U = TypeParam;
   static nuqtest::GuardedPages front(4096), back(4096);
-  for (int32_t n = 0; n <= kMaxLength; ++n) {
+  for (int32_t n : lengths<U>()) {
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
     for (std::size_t oa = 0; oa < kAlignments; ++oa) {
       for (std::size_t ob = 0; ob < kAlignments; ++ob) {

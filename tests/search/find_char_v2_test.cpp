@@ -1,5 +1,6 @@
 // The v2 single-element search kernels against the plain loop: every length
-// from 0 to 300 at every start address modulo 32 (odd ones too for 16-bit
+// from 0 to 300, and the lengths on each side of every 128-byte pass up to
+// six passes, at every start address modulo 32 (odd ones too for 16-bit
 // strings), the value at every index, alone and with a second occurrence
 // behind it; each string placed against an inaccessible page in front and
 // behind. Bytes between a string and its page hold the value itself, so a
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "common/guarded.h"
 #include "common/module.h"
@@ -20,8 +22,29 @@ namespace {
 using nuqtest::oracle::findFirst;
 using nuqtest::oracle::findLast;
 
-constexpr int32_t kMaxLength = 300;
+constexpr int32_t kSweptLengths = 300;  // every length up to this one
 constexpr std::size_t kAlignments = 32;  // one 256-bit block
+// The kernels' passes are 128 bytes, and their loop between the first and
+// the last pass steps two passes at a time: it runs more than once only
+// from five passes on.
+constexpr int32_t kPassBytes = 128;
+constexpr int32_t kMaxPasses = 6;
+constexpr int32_t kMaxLength = kMaxPasses * kPassBytes + 1;
+
+// Every length up to kSweptLengths, then the lengths next to each pass
+// boundary behind it.
+template <class U>
+std::vector<int32_t> lengths() {
+  std::vector<int32_t> v;
+  for (int32_t n = 0; n <= kSweptLengths; ++n) v.push_back(n);
+  for (int32_t passes = 2; passes <= kMaxPasses; ++passes) {
+    for (int32_t d : {-1, 0, 1}) {
+      const int32_t n = passes * kPassBytes / static_cast<int32_t>(sizeof(U)) + d;
+      if (n > kSweptLengths) v.push_back(n);
+    }
+  }
+  return v;
+}
 
 template <class U>
 constexpr U kValue = static_cast<U>(sizeof(U) == 1 ? 0xA5 : 0xA5A5);
@@ -123,7 +146,7 @@ using Widths = ::testing::Types<uint8_t, uint16_t>;
 TYPED_TEST_SUITE(FindCharV2, Widths);
 
 TYPED_TEST(FindCharV2, AgreesWithPlainLoopAtEveryLengthAlignmentAndIndex) {
-  for (int32_t n = 0; n <= kMaxLength; ++n) {
+  for (int32_t n : lengths<TypeParam>()) {
     for (std::size_t offset = 0; offset < kAlignments; ++offset) {
       sweep<TypeParam>(n, offset);
       if (::testing::Test::HasFatalFailure()) return;
