@@ -269,8 +269,15 @@ function(_nuq_add_dispatch_module _module _force _parts)
   if(_force)
     target_compile_definitions(${_module} PRIVATE NUQ_DISPATCH_FORCE_${_force})
   endif()
-  # The entry points run on every processor: the base class's flags.
-  target_compile_options(${_module} PRIVATE ${NUQ_LIBRARY_FLAGS} ${NUQ_${NUQ_BASE_VARIANT}_FLAGS})
+  # The entry points run on every processor: the base class's flags. On
+  # 32-bit x86 they keep the caller's 4-byte stack alignment, which the
+  # frames they jump to expect anyway, so that each forwards with one
+  # indirect jump and sets up no frame of its own.
+  set(_entry_flags "")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(_entry_flags -mpreferred-stack-boundary=2)
+  endif()
+  target_compile_options(${_module} PRIVATE ${NUQ_LIBRARY_FLAGS} ${NUQ_${NUQ_BASE_VARIANT}_FLAGS} ${_entry_flags})
   set_target_properties(${_module} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   # The parts are linked as objects; the custom target owns their commands.
   target_link_libraries(${_module} PRIVATE ${_parts})
