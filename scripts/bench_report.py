@@ -12,7 +12,8 @@ per benchmark) and, where gnuplot is installed, OUTDIR/plots/TARGET-FAMILY.png
 contender).
 
 Benchmark names are FAMILY/EXPORT/CASE/CONTENDER/BYTES; the library's
-contenders are its modules, "nuqch<code>" (nuqchm1, nuqchv2), every other
+contenders are its modules, "nuqch<code>" (nuqchm1, nuqchv2, nuqchauto for
+the dispatcher nuqch), every other
 one is a peer.
 """
 import csv
@@ -53,7 +54,7 @@ SUMMARY_SIZES = [64, 4096, 262144, 1 << 20, 16 << 20]
 # the second-level one.
 HEADLINE_SIZES = [4096, 1 << 20]
 # Plot colours: the modules by processor class, the peers from a muted set.
-MODULE_COLOURS = {"m1": "#1f5fbf", "v2": "#d62020"}
+MODULE_COLOURS = {"m1": "#1f5fbf", "v2": "#d62020", "auto": "#ff9f1c"}
 PEER_COLOURS = ["#2ca02c", "#9467bd", "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf",
                 "#ff7f0e"]
 
