@@ -192,6 +192,11 @@ endfunction()
 set(NUQ_DISPATCH_VARIANTS m1 v2)
 
 function(nuq_add_dispatcher)
+  # The sanitizer builds test the variants' own modules; the dispatcher adds
+  # only the forwarding, which the ordinary builds test.
+  if(NUQ_SANITIZE)
+    return()
+  endif()
   set(_dgen ${NUQ_GENERATED_DIR}/dispatch)
   set(_ops ${NUQ_EXPORT_NAMES})
   list(REMOVE_ITEM _ops nuqchGetLibVersion)

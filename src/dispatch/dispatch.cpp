@@ -11,6 +11,7 @@
 // store the same pointer, to constant data, so the race is harmless, and
 // every later call is one load and one indirect call.
 #include <atomic>
+#include <cstddef>
 
 #include "dispatch/choice.h"
 #include "nuq_dispatch.h"
@@ -66,9 +67,10 @@ const NuqLibVersion* NUQ_CALL first_nuqchGetLibVersion() { return choose()->nuqc
 constexpr Table kFirst = {NUQ_DISPATCH_OPERATIONS(NUQ_DISPATCH_ENTRY_FIRST) & first_nuqchGetLibVersion};
 #undef NUQ_DISPATCH_ENTRY_FIRST
 
-// The module's only writable data.
-constinit std::atomic<const Table*> gTable{&kFirst};
+// The module's only writable data (named for the 32-bit entry points below).
+__attribute__((used)) constinit std::atomic<const Table*> gTable asm("nuq_dispatch_table") = &kFirst;
 static_assert(std::atomic<const Table*>::is_always_lock_free);
+static_assert(sizeof(gTable) == sizeof(const Table*));
 
 const Table* choose() {
 #if defined(NUQ_DISPATCH_FORCE_m1)
@@ -85,13 +87,51 @@ const Table* choose() {
 }  // namespace
 }  // namespace nuq::dispatch
 
-#define NUQ_DISPATCH_EXPORT(ret, name, params, args)                      \
-  extern "C" ret NUQ_CALL name params {                                   \
-    return ::nuq::dispatch::gTable.load(std::memory_order_acquire)->name args; \
-  }
+#if defined(__i386__)
+// On 32-bit x86 the compiler's forwarding would first copy the stack
+// arguments onto themselves; these entry points only load the table and
+// jump, leaving the caller's arguments and return address where the
+// variant's frame (which pops them) expects them. eax is free at a call.
+#  if defined(__PIC__)
+// The address of the next instruction, for the table's address relative to
+// the global offset table.
+__asm__(
+    ".pushsection .text\n"
+    "nuq_dispatch_pc:\n\t"
+    "movl (%esp), %eax\n\t"
+    "ret\n"
+    ".popsection\n");
+#    define NUQ_DISPATCH_LOAD_TABLE                 \
+      "call nuq_dispatch_pc\n\t"                    \
+      "addl $_GLOBAL_OFFSET_TABLE_, %%eax\n\t"      \
+      "movl nuq_dispatch_table@GOTOFF(%%eax), %%eax\n\t"
+#  else
+#    define NUQ_DISPATCH_LOAD_TABLE "movl nuq_dispatch_table, %%eax\n\t"
+#  endif
+#  define NUQ_DISPATCH_JUMP(name)                                                        \
+    __asm__ volatile(NUQ_DISPATCH_LOAD_TABLE "jmp *%c0(%%eax)"                            \
+                     :                                                                   \
+                     : "i"(offsetof(::nuq::dispatch::Table, name)))
+#  define NUQ_DISPATCH_EXPORT(ret, name, params, args) \
+    extern "C" __attribute__((naked)) ret NUQ_CALL name params { NUQ_DISPATCH_JUMP(name); }
+// The arguments are the variant's to read.
+#  pragma GCC diagnostic push
+#  pragma GCC diagnostic ignored "-Wunused-parameter"
 NUQ_DISPATCH_OPERATIONS(NUQ_DISPATCH_EXPORT)
-#undef NUQ_DISPATCH_EXPORT
+#  pragma GCC diagnostic pop
+extern "C" __attribute__((naked)) const NuqLibVersion* NUQ_CALL nuqchGetLibVersion(void) {
+  NUQ_DISPATCH_JUMP(nuqchGetLibVersion);
+}
+#else
+// One load and one indirect jump (the compiler's sibling call).
+#  define NUQ_DISPATCH_EXPORT(ret, name, params, args)                         \
+    extern "C" ret NUQ_CALL name params {                                      \
+      return ::nuq::dispatch::gTable.load(std::memory_order_acquire)->name args; \
+    }
+NUQ_DISPATCH_OPERATIONS(NUQ_DISPATCH_EXPORT)
 
 extern "C" const NuqLibVersion* NUQ_CALL nuqchGetLibVersion(void) {
   return ::nuq::dispatch::gTable.load(std::memory_order_acquire)->nuqchGetLibVersion();
 }
+#endif
+#undef NUQ_DISPATCH_EXPORT
