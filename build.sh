@@ -16,7 +16,7 @@ modules=(nuqchm1 nuqchv2 nuqch)
 for t in "${nuq_targets[@]}"; do
   echo "== $t: build"
   cmake --preset "$t" >/dev/null
-  cmake --build --preset "$t" -j "$nuq_jobs" --target "${modules[@]}" nuqinfo
+  cmake --build --preset "$t" -j "$nuq_jobs" --target nuq_package
   rm -rf "dist/$t"
   cmake --install "build/$t" --prefix "dist/$t" >/dev/null
 done

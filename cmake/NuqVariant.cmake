@@ -78,7 +78,7 @@ set(NUQ_BASE_VARIANT m1)
 # win32, the version script on Linux; only the C runtime. NUQ_CODE and
 # NUQ_MODULE_FILE name the module in its version resource, whose description
 # is NUQ_RC_DESCRIPTION; a fourth argument INSTALL ships the module
-# definition (win32).
+# definition (win32) with the package.
 function(_nuq_link_module _module _file _gen)
   set(_install OFF)
   if(ARGV3 STREQUAL "INSTALL")
@@ -113,8 +113,10 @@ function(_nuq_link_module _module _file _gen)
     add_custom_command(TARGET ${_module} POST_BUILD
       COMMAND ${CMAKE_DLLTOOL} -k -d ${_gen}/${_module}.def -D ${_file} -l $<TARGET_LINKER_FILE:${_module}>
       COMMENT "Import library of ${_file}")
+    # The module itself, its import library and its imported target are
+    # installed by cmake/NuqPackage.cmake.
     if(_install)
-      install(FILES ${_gen}/${_module}.def DESTINATION lib)
+      install(FILES ${_gen}/${_module}.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
     endif()
   else()
     # Exactly the library's export names are visible; calls inside the
@@ -176,7 +178,8 @@ function(nuq_add_variant code)
   add_library(${_module} SHARED $<TARGET_OBJECTS:nuq_objects_${code}>)
   set(NUQ_RC_DESCRIPTION "nuqch string primitives (${code} processor class)")
   _nuq_link_module(${_module} ${_file} ${_gen} INSTALL)
-  install(TARGETS ${_module} RUNTIME DESTINATION bin LIBRARY DESTINATION lib ARCHIVE DESTINATION lib)
+  # Every module of this list is tested, installed and exported as
+  # nuqch::<code> (cmake/NuqPackage.cmake).
   set_property(GLOBAL APPEND PROPERTY NUQ_MODULES ${_module})
 endfunction()
 
@@ -295,7 +298,8 @@ function(_nuq_add_dispatch_module _module _force _parts)
     _nuq_link_module(${_module} ${_file} ${_gen})
   else()
     set(NUQ_RC_DESCRIPTION "nuqch string primitives (the m1 or v2 processor class, chosen at first use)")
+    # Installed and exported as nuqch::nuqch with the other modules
+    # (cmake/NuqPackage.cmake).
     _nuq_link_module(${_module} ${_file} ${_gen} INSTALL)
-    install(TARGETS ${_module} RUNTIME DESTINATION bin LIBRARY DESTINATION lib ARCHIVE DESTINATION lib)
   endif()
 endfunction()

@@ -6,7 +6,7 @@
 nuq_packages=(cmake make g++ g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686
               wine wine32:i386 googletest libgtest-dev libgtest-dev:i386
               libicu-dev libicu-dev:i386 unicode-data
-              libbenchmark-dev libbenchmark-dev:i386 clang libclang-rt-14-dev)
+              libbenchmark-dev libbenchmark-dev:i386 clang libclang-rt-14-dev pkgconf)
 
 nuq_missing_tools() {
   local missing=()
@@ -14,6 +14,8 @@ nuq_missing_tools() {
   command -v g++ >/dev/null || missing+=(g++)
   command -v i686-w64-mingw32-g++-posix >/dev/null || missing+=(mingw)
   command -v wine >/dev/null || missing+=(wine)
+  # The installation tests build the examples with pkg-config's flags.
+  command -v pkg-config >/dev/null || missing+=(pkgconf)
   [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
   [ -f /usr/lib/x86_64-linux-gnu/libgtest.a ] || missing+=(libgtest-dev)
   [ -d /usr/lib/i386-linux-gnu ] && [ -e /usr/lib/i386-linux-gnu/libicuuc.so ] || missing+=(libicu-dev:i386)
