@@ -28,6 +28,7 @@ from collections import OrderedDict, defaultdict
 
 LIBRARY = "nuqch"  # the modules' contender names are LIBRARY + code
 BASE_CODE = "m1"   # the base processor class, which the others are compared with
+DISPATCH_CODE = "auto"  # the dispatcher nuqch, contender nuqchauto
 
 # Families in the order of the library's subsystems; unknown ones follow.
 FAMILY_ORDER = ["find_char", "find", "find_any", "case_latin", "case_unicode", "compare",
@@ -108,7 +109,9 @@ def is_library(contender):
 
 def module_codes(context, results):
     """The codes of the measured modules, in the program's order."""
-    seen = [f[len(LIBRARY):].split(".")[0] for f in (context.get("nuqch_modules") or "").split()]
+    # The dispatcher's file (nuqch.so) has no code: it is measured as "auto".
+    seen = [f[len(LIBRARY):].split(".")[0] or DISPATCH_CODE
+            for f in (context.get("nuqch_modules") or "").split()]
     for groups in results.values():
         for runs in groups.values():
             for c in runs:
