@@ -232,7 +232,8 @@ void registerAll() {
   auto registerOne = [](const std::string& name, auto fn) {
     benchmark::RegisterBenchmark(name.c_str(), fn)
         ->RangeMultiplier(kSizeFactor)
-        ->Range(kMinBytes, kMaxBytes);
+        ->Range(kMinBytes, kMaxBytes)
+        ->UseManualTime();
   };
   for (const Entry& e : all) {
     const std::string stem = e.family + "/" + e.exportName + "/" + e.caseName + "/";

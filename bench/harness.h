@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -199,19 +200,35 @@ void rejectResult(benchmark::State& state);
 
 // Calls call() once and lets accept() judge its result (a contender that
 // answers wrongly is skipped, not timed), then times call() in the loop.
-// Every call's result and its writes to memory are kept alive.
+// Every call's result and its writes to memory are kept alive. Each
+// iteration times a run of calls covering about kRunBytes with the steady
+// clock (the benchmarks use manual time), so that the clock's own cost does
+// not weigh on the short calls.
+inline constexpr int64_t kRunBytes = 64 * 1024;
+
+using Clock = std::chrono::steady_clock;
+
+inline double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 template <class Call, class Accept>
 void measure(benchmark::State& state, int64_t bytesPerCall, Call&& call, Accept&& accept) {
   if (!accept(call())) {
     rejectResult(state);
     return;
   }
+  const int64_t run = std::max<int64_t>(1, kRunBytes / std::max<int64_t>(1, bytesPerCall));
   for (auto _ : state) {
-    auto r = call();
-    benchmark::DoNotOptimize(r);
-    benchmark::ClobberMemory();
+    const Clock::time_point start = Clock::now();
+    for (int64_t k = 0; k < run; ++k) {
+      auto r = call();
+      benchmark::DoNotOptimize(r);
+      benchmark::ClobberMemory();
+    }
+    state.SetIterationTime(secondsSince(start));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytesPerCall);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * run * bytesPerCall);
 }
 
 // The accept() of a call whose result is known in advance.
@@ -222,8 +239,10 @@ auto equals(R expected) {
 
 // In-place calls whose work depends on what the previous call left (a
 // trim, a Latin case mapping) run on a batch of copies of the same input,
-// restored with the timer stopped, so that neither the restore nor the
-// pause is charged to the calls; a batch covers about kBatchBytes.
+// restored outside the timed part, so that the restore is not charged to
+// the calls (only the calls are timed, so no pause of the timer, which
+// costs about a microsecond, is charged either); a batch covers about
+// kBatchBytes.
 // call(U* buffer) returns a result for accept(result, buffer) to judge.
 inline constexpr int64_t kBatchBytes = 64 * 1024;
 
@@ -244,14 +263,15 @@ void measureInPlace(benchmark::State& state, int64_t bytesPerCall, std::span<con
     return;
   }
   for (auto _ : state) {
-    state.PauseTiming();
     restore();
-    state.ResumeTiming();
+    benchmark::ClobberMemory();
+    const Clock::time_point start = Clock::now();
     for (int64_t b = 0; b < batch; ++b) {
       auto r = call(copies.data() + b * stride);
       benchmark::DoNotOptimize(r);
     }
     benchmark::ClobberMemory();
+    state.SetIterationTime(secondsSince(start));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * batch * bytesPerCall);
 }

@@ -85,7 +85,8 @@ def load(path):
     for b in benchmarks:
         if b.get("run_type", "iteration") != "iteration":
             continue
-        parts = b["name"].split("/")
+        # Manual time adds a last component to the name.
+        parts = b["name"].removesuffix("/manual_time").split("/")
         if len(parts) != 5:
             continue
         family, export, case, contender, nbytes = parts

@@ -11,7 +11,9 @@
 //   In place: only the letters that change are written, as in the plain
 //   loop. A block without one is not stored; a block that changes in every
 //   unit is stored whole; in any other block each changed unit is stored on
-//   its own, taken from the mapped register by the bits of the change mask.
+//   its own, taken from the mapped register by the bits of the change mask:
+//   by a loop over those bits when they are few, else by one store per unit
+//   of the block whose address is its place or a scratch block.
 //   The last block ends at the string's end; its units already done hold
 //   no letter to change any more and are masked off besides.
 //   To a copy: every destination unit is written, a block at a time, with
@@ -55,26 +57,50 @@ inline void plainCopy(const U* src, U* dst, int32_t from, int32_t to) {
   for (int32_t i = from; i < to; ++i) storeUnit(dst + i, mapUnit<C>(loadUnit(src + i)));
 }
 
+// Blocks with at most this many units to change store them one by one, a
+// loop of one pass per unit; blocks with more store every unit of the
+// block without a branch per unit (see mapBlockInPlace). Text that changes
+// in few units (lower casing of prose) keeps to the loop, text that
+// changes in most (upper casing of prose) to the branch-free stores.
+constexpr int kFewChanges = 8;
+
 // Maps the block at p in place, storing only the units whose bit (the lowest
 // of a 16-bit unit's two) is set in `keep`, a mask of units to consider.
+//
+// In a block with many units to change, every unit is stored, each either
+// to its own place when it changes or to a scratch block on the stack when
+// it does not: the address is selected, not branched on, so that the units
+// of mixed text cost no mispredicted branches. Stores of single units are
+// what bounds this path; a masked store (vpmaskmovd) was measured slower
+// still on the processors it was tuned on.
 template <LatinCase C, class U>
 inline void mapBlockInPlace(U* p, uint32_t keep) {
+  constexpr int32_t E = kLaneBlock<U>;
   const __m256i v = loadBlock(p);
   const __m256i lanes = letterLanes<U>(v, kFromFirst<C>);
   uint32_t changed = byteMask(lanes) & keep;
   if (changed == 0) return;
   const __m256i mapped = flipCase<U>(v, lanes);
-  if (changed == keep && keep == ~0u) {
+  if (changed == ~0u) {  // only a whole block considered can change whole
     storeBlock(p, mapped);
     return;
   }
-  alignas(kLaneBlockBytes) U units[kLaneBlock<U>];
+  alignas(kLaneBlockBytes) U units[E];
   _mm256_store_si256(reinterpret_cast<__m256i*>(units), mapped);
   // One bit per unit: the lowest of the two a 16-bit unit's lanes set.
   if constexpr (sizeof(U) == 2) changed &= 0x55555555u;
-  for (; changed != 0; changed &= changed - 1) {
-    const int32_t k = std::countr_zero(changed) / int32_t{sizeof(U)};
-    storeUnit(p + k, units[k]);
+  if (std::popcount(changed) <= kFewChanges) {
+    for (; changed != 0; changed &= changed - 1) {
+      const int32_t k = std::countr_zero(changed) / int32_t{sizeof(U)};
+      storeUnit(p + k, units[k]);
+    }
+    return;
+  }
+  alignas(kLaneBlockBytes) U scratch[E];
+#pragma GCC unroll 32
+  for (int32_t k = 0; k < E; ++k) {
+    U* const to = (changed >> (k * sizeof(U))) & 1 ? p + k : scratch + k;
+    storeUnit(to, units[k]);
   }
 }
 

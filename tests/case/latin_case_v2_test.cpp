@@ -64,14 +64,22 @@ U randomUnit(std::mt19937& rng) {
   return static_cast<U>(kNarrow[rng() % std::size(kNarrow)]);
 }
 
+// Mostly letters that the mapping changes, with a neighbour or another
+// unit now and then: blocks in which most units change, and some do not.
+template <class U>
+U changingUnit(LatinCase c, std::mt19937& rng) {
+  if (rng() % 8 == 0) return randomUnit<U>(rng);
+  return static_cast<U>((c == LatinCase::Upper ? 'a' : 'A') + rng() % 26);
+}
+
 template <class U>
 class LatinCaseV2 : public ::testing::Test {};
 using Widths = ::testing::Types<uint8_t, uint16_t>;
 TYPED_TEST_SUITE(LatinCaseV2, Widths);
 
 // In place right after the front page and right before the back page, at
-// every offset below 32; random letters, then a single letter at every
-// index among units that do not change.
+// every offset below 32; random letters (sparse or mostly changing), then a
+// single letter at every index among units that do not change.
 TYPED_TEST(LatinCaseV2, InPlaceAgreesWithPlainLoop) {
   using U = TypeParam;
   static nuqtest::GuardedPages pages(kPage);
@@ -82,7 +90,8 @@ TYPED_TEST(LatinCaseV2, InPlaceAgreesWithPlainLoop) {
       for (std::byte* s : {pages.begin() + off, pages.end() - off - bytes}) {
         for (LatinCase c : kCases) {
           std::vector<U> original(static_cast<std::size_t>(n));
-          for (U& u : original) u = randomUnit<U>(rng);
+          const bool dense = rng() % 2 == 0;
+          for (U& u : original) u = dense ? changingUnit<U>(c, rng) : randomUnit<U>(rng);
           for (int32_t i = 0; i < n; ++i) put<U>(s, i, original[i]);
           inPlace<U>(c, s, n);
           for (int32_t i = 0; i < n; ++i)
@@ -105,36 +114,41 @@ TYPED_TEST(LatinCaseV2, InPlaceAgreesWithPlainLoop) {
 // The string runs from a read-only page into a writable one, or the other
 // way, with the boundary at every byte: the units on the read-only page
 // (and one that straddles the boundary) never change, so the plain loop
-// never stores to them and neither may the kernel.
+// never stores to them and neither may the kernel. The writable units are
+// random, or mostly letters that change, so that blocks with few and with
+// many changes meet the read-only page at every unit of the block.
 TYPED_TEST(LatinCaseV2, InPlaceStoresOnlyUnitsThatChange) {
   using U = TypeParam;
   std::mt19937 rng(kSeed + 1);
   nuqtest::GuardedPages pages(2 * kPage);
   std::byte* const boundary = pages.begin() + kPage;
-  for (bool readOnlyFirst : {true, false}) {
-    std::byte* const ro = readOnlyFirst ? pages.begin() : boundary;
-    std::memset(ro, '[', kPage);  // no letter, whichever bytes pair up
-    nuqtest::v2case::ReadOnly guard(ro, kPage);
-    for (int32_t n = 1; n <= kMaxLength; ++n) {
-      const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
-      for (std::size_t inRo = 0; inRo <= bytes; ++inRo) {
-        std::byte* s = readOnlyFirst ? boundary - inRo : boundary - (bytes - inRo);
-        for (LatinCase c : kCases) {
-          // Writable bytes of the string: random units, laid over it.
-          std::byte* const rwFrom = readOnlyFirst ? boundary : s;
-          std::byte* const rwTo = readOnlyFirst ? s + bytes : boundary;
-          for (std::byte* b = rwFrom; b < rwTo; b += sizeof(U)) {
-            const U u = randomUnit<U>(rng);
-            std::memcpy(b, &u, static_cast<std::size_t>(rwTo - b) < sizeof(U) ? 1 : sizeof(U));
+  for (bool dense : {false, true}) {
+    for (bool readOnlyFirst : {true, false}) {
+      std::byte* const ro = readOnlyFirst ? pages.begin() : boundary;
+      std::memset(ro, '[', kPage);  // no letter, whichever bytes pair up
+      nuqtest::v2case::ReadOnly guard(ro, kPage);
+      for (int32_t n = 1; n <= kMaxLength; ++n) {
+        const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
+        for (std::size_t inRo = 0; inRo <= bytes; ++inRo) {
+          std::byte* s = readOnlyFirst ? boundary - inRo : boundary - (bytes - inRo);
+          for (LatinCase c : kCases) {
+            // Writable bytes of the string: random units, laid over it.
+            std::byte* const rwFrom = readOnlyFirst ? boundary : s;
+            std::byte* const rwTo = readOnlyFirst ? s + bytes : boundary;
+            for (std::byte* b = rwFrom; b < rwTo; b += sizeof(U)) {
+              const U u = dense ? changingUnit<U>(c, rng) : randomUnit<U>(rng);
+              std::memcpy(b, &u, static_cast<std::size_t>(rwTo - b) < sizeof(U) ? 1 : sizeof(U));
+            }
+            // A straddling 16-bit unit keeps '[' in one byte: never a letter.
+            if (sizeof(U) == 2 && (rwTo - rwFrom) % 2 == 1) *(readOnlyFirst ? rwFrom : rwTo - 1) = std::byte{'['};
+            std::vector<U> original(static_cast<std::size_t>(n));
+            for (int32_t i = 0; i < n; ++i) original[i] = get<U>(s, i);
+            inPlace<U>(c, s, n);
+            for (int32_t i = 0; i < n; ++i)
+              ASSERT_EQ(get<U>(s, i), mapOne(c, original[i]))
+                  << (readOnlyFirst ? "read-only first" : "writable first") << (dense ? " dense" : "") << " n=" << n
+                  << " in=" << inRo;
           }
-          // A straddling 16-bit unit keeps '[' in one byte: never a letter.
-          if (sizeof(U) == 2 && (rwTo - rwFrom) % 2 == 1) *(readOnlyFirst ? rwFrom : rwTo - 1) = std::byte{'['};
-          std::vector<U> original(static_cast<std::size_t>(n));
-          for (int32_t i = 0; i < n; ++i) original[i] = get<U>(s, i);
-          inPlace<U>(c, s, n);
-          for (int32_t i = 0; i < n; ++i)
-            ASSERT_EQ(get<U>(s, i), mapOne(c, original[i]))
-                << (readOnlyFirst ? "read-only first" : "writable first") << " n=" << n << " in=" << inRo;
         }
       }
     }
