@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and packages the library for all three targets into dist/<target>/
-# (the module of each processor class, header, module definitions, import
+# (the module of each processor class and the dispatcher, header, module definitions, import
 # libraries, info program), then loads each module through its platform's
 # loader and prints its version record, whether this processor can run it,
 # and the number of exports it resolves.
@@ -9,8 +9,9 @@ cd "$(dirname "$0")"
 source scripts/toolchains.sh
 nuq_ensure_toolchains
 
-# The processor classes, one module each (nuq_add_variant in CMakeLists.txt).
-variants=(m1 v2)
+# The modules: one per processor class (nuq_add_variant in CMakeLists.txt)
+# and the dispatcher, which runs whichever class this processor can.
+modules=(nuqchm1 nuqchv2 nuqch)
 
 for t in "${nuq_targets[@]}"; do
   echo "== $t: build"
@@ -23,10 +24,10 @@ done
 status=0
 for t in "${nuq_targets[@]}"; do
   echo "== $t: load"
-  for v in "${variants[@]}"; do
+  for m in "${modules[@]}"; do
     case $t in
-      win32) (cd "dist/$t/bin" && WINEDEBUG=-all wine nuqinfo.exe "nuqch$v.dll") || status=1 ;;
-      *) "dist/$t/bin/nuqinfo" "dist/$t/lib/nuqch$v.so" || status=1 ;;
+      win32) (cd "dist/$t/bin" && WINEDEBUG=-all wine nuqinfo.exe "$m.dll") || status=1 ;;
+      *) "dist/$t/bin/nuqinfo" "dist/$t/lib/$m.so" || status=1 ;;
     esac
   done
 done

@@ -59,8 +59,10 @@ void openModules() {
       std::fprintf(stderr, "cannot load the module to measure: %s\n", path.c_str());
       std::exit(1);
     }
+    // The dispatcher ("auto") runs wherever the base class does.
     char lacks[128];
-    m.runs = nuqProcessorRuns(m.code, lacks, sizeof lacks) == 1;
+    const char* cls = std::strcmp(m.code, "auto") == 0 ? "m1" : m.code;
+    m.runs = nuqProcessorRuns(cls, lacks, sizeof lacks) == 1;
     m.lacks = m.runs ? "" : lacks;
   }
 }

@@ -11,7 +11,8 @@
 // not have yet is reported as "not built" and skipped; the peers still run.
 //
 // Names: <family>/<export>/<case>/<contender>/<bytes>, with the library's
-// export as contender "nuqch<code>" (nuqchm1, nuqchv2) and each peer under
+// export as contender "nuqch<code>" (nuqchm1, nuqchv2, and nuqchauto for
+// the dispatcher nuqch) and each peer under
 // its own name, all on the same data in the same process. Throughput is
 // bytes per second of the string the call has to pass over (for searches,
 // up to and including the match), so that the library and its peers are

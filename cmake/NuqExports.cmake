@@ -37,6 +37,27 @@ foreach(_proto IN LISTS _nuq_protos)
   set(NUQ_ARG_BYTES_${_name} ${_bytes})
 endforeach()
 
+# The full prototypes, for the dispatcher's forwarding entry points
+# (cmake/NuqVariant.cmake): NUQ_RETURN_<name>, NUQ_PARAMS_<name> (the
+# parameter list as written) and NUQ_ARGS_<name> (the parameter names).
+file(STRINGS ${NUQ_HEADER} _nuq_protos REGEX "^NUQ_API[ \t].*NUQ_CALL[ \t]+nuq[A-Za-z0-9_]+\\(")
+foreach(_proto IN LISTS _nuq_protos)
+  string(REGEX MATCH "^NUQ_API[ \t]+(.+[^ \t])[ \t]+NUQ_CALL[ \t]+(nuq[A-Za-z0-9_]+)\\(([^)]*)\\)" _m "${_proto}")
+  set(_name ${CMAKE_MATCH_2})
+  set(NUQ_RETURN_${_name} "${CMAKE_MATCH_1}")
+  set(NUQ_PARAMS_${_name} "${CMAKE_MATCH_3}")
+  set(_args "")
+  if(NOT CMAKE_MATCH_3 STREQUAL "void")
+    string(REPLACE "," ";" _params "${CMAKE_MATCH_3}")
+    foreach(_p IN LISTS _params)
+      string(REGEX MATCH "([A-Za-z_][A-Za-z0-9_]*)[ \t]*$" _m "${_p}")
+      list(APPEND _args ${CMAKE_MATCH_1})
+    endforeach()
+  endif()
+  list(JOIN _args ", " _args)
+  set(NUQ_ARGS_${_name} "${_args}")
+endforeach()
+
 # Exports defined in the sources, for NUQ_ALLOW_PARTIAL_EXPORTS: every export
 # is defined as `NUQ_CALL name(` in a .cpp file under src/.
 function(_nuq_defined_exports out)

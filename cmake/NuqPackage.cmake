@@ -3,8 +3,9 @@
 # everything).
 #
 #   include/                   every public header (include/*.h, include/*.hpp)
-#   bin/                       the modules on win32 (nuqch<code>.dll), nuqinfo
-#   lib/                       the modules on Linux (nuqch<code>.so); on win32
+#   bin/                       the modules on win32 (nuqch<code>.dll and the
+#                              dispatcher nuqch.dll), nuqinfo
+#   lib/                       the modules on Linux (nuqch<code>.so, nuqch.so); on win32
 #                              the import libraries nuqch<code>.lib and the
 #                              module definitions nuqch<code>.def
 #   lib/cmake/nuqch/           nuqchConfig.cmake, nuqchConfigVersion.cmake,
@@ -31,6 +32,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INC
 # What each processor class needs, for the package descriptions.
 set(_nuq_class_m1 "processor class m1: MMX and SSE, every x86-64 processor")
 set(_nuq_class_v2 "processor class v2: AVX2, BMI1, BMI2 and POPCNT")
+set(_nuq_class_nuqch "the dispatcher: processor class v2 where this processor runs it, m1 elsewhere")
 
 # Runs at the end of the top directory, once every module exists.
 function(nuq_install_package)

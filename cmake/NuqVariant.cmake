@@ -73,47 +73,19 @@ set(NUQ_v2_FLAGS ${NUQ_m1_FLAGS} -mavx2 -mbmi -mbmi2 -mpopcnt)
 # The variant whose kernel files every other variant falls back on.
 set(NUQ_BASE_VARIANT m1)
 
-function(nuq_add_variant code)
-  file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp)
-  set(_srcs "")
-  foreach(_f IN LISTS _all)
-    get_filename_component(_stem ${_f} NAME_WE)
-    if(_stem MATCHES "^(.*)_([a-z][0-9])$")
-      # A kernel file: the variant's own, or the base one where the variant
-      # has none of this stem.
-      get_filename_component(_dir ${_f} DIRECTORY)
-      if(CMAKE_MATCH_2 STREQUAL code OR
-         (CMAKE_MATCH_2 STREQUAL NUQ_BASE_VARIANT AND NOT EXISTS ${_dir}/${CMAKE_MATCH_1}_${code}.cpp))
-        list(APPEND _srcs ${_f})
-      endif()
-    elseif(NOT _stem STREQUAL "dll_main")
-      list(APPEND _srcs ${_f})
-    endif()
-  endforeach()
-
-  set(_module nuqch${code})
-  if(WIN32)
-    set(_file ${_module}.dll)
-  else()
-    set(_file ${_module}.so)
+# The link of a module (target _module, file name _file, generated files in
+# _gen): the entry point, the version resource and the import library on
+# win32, the version script on Linux; only the C runtime. NUQ_CODE and
+# NUQ_MODULE_FILE name the module in its version resource, whose description
+# is NUQ_RC_DESCRIPTION; a fourth argument INSTALL ships the module
+# definition (win32) with the package.
+function(_nuq_link_module _module _file _gen)
+  set(_install OFF)
+  if(ARGV3 STREQUAL "INSTALL")
+    set(_install ON)
   endif()
-  set(NUQ_CODE ${code})
   set(NUQ_MODULE_FILE ${_file})
-  set(_gen ${NUQ_GENERATED_DIR}/${code})
-  configure_file(${PROJECT_SOURCE_DIR}/src/frame/nuq_variant.h.in ${_gen}/nuq_variant.h @ONLY)
-
-  add_library(nuq_objects_${code} OBJECT ${_srcs})
-  target_include_directories(nuq_objects_${code} PUBLIC
-    ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${_gen})
-  target_compile_definitions(nuq_objects_${code} PRIVATE NUQ_BUILDING_MODULE)
-  target_compile_options(nuq_objects_${code} PRIVATE ${NUQ_LIBRARY_FLAGS} ${NUQ_${code}_FLAGS})
-  set_target_properties(nuq_objects_${code} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-
-  add_library(nuq_core_${code} STATIC $<TARGET_OBJECTS:nuq_objects_${code}>)
-  target_include_directories(nuq_core_${code} PUBLIC
-    ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${_gen})
-
-  add_library(${_module} SHARED $<TARGET_OBJECTS:nuq_objects_${code}>)
+  set(NUQ_RC_INTERNAL_NAME ${_module})
   set_target_properties(${_module} PROPERTIES PREFIX "" LINKER_LANGUAGE CXX)
   if(WIN32)
     # The DLL imports nothing but the C runtime's memmove: no C++ runtime,
@@ -143,7 +115,9 @@ function(nuq_add_variant code)
       COMMENT "Import library of ${_file}")
     # The module itself, its import library and its imported target are
     # installed by cmake/NuqPackage.cmake.
-    install(FILES ${_gen}/${_module}.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    if(_install)
+      install(FILES ${_gen}/${_module}.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    endif()
   else()
     # Exactly the library's export names are visible; calls inside the
     # module bind inside it; the only library used is the C runtime.
@@ -159,7 +133,173 @@ function(nuq_add_variant code)
     set_target_properties(${_module} PROPERTIES LINK_DEPENDS ${NUQ_GENERATED_DIR}/nuqch.map)
   endif()
 
+endfunction()
+
+function(nuq_add_variant code)
+  file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp)
+  set(_srcs "")
+  foreach(_f IN LISTS _all)
+    get_filename_component(_stem ${_f} NAME_WE)
+    if(_stem MATCHES "^(.*)_([a-z][0-9])$")
+      # A kernel file: the variant's own, or the base one where the variant
+      # has none of this stem.
+      get_filename_component(_dir ${_f} DIRECTORY)
+      if(CMAKE_MATCH_2 STREQUAL code OR
+         (CMAKE_MATCH_2 STREQUAL NUQ_BASE_VARIANT AND NOT EXISTS ${_dir}/${CMAKE_MATCH_1}_${code}.cpp))
+        list(APPEND _srcs ${_f})
+      endif()
+    elseif(NOT _stem STREQUAL "dll_main" AND NOT _f MATCHES "/src/dispatch/")
+      list(APPEND _srcs ${_f})
+    endif()
+  endforeach()
+
+  set(_module nuqch${code})
+  if(WIN32)
+    set(_file ${_module}.dll)
+  else()
+    set(_file ${_module}.so)
+  endif()
+  set(NUQ_CODE ${code})
+  set(NUQ_MODULE_FILE ${_file})
+  set(_gen ${NUQ_GENERATED_DIR}/${code})
+  configure_file(${PROJECT_SOURCE_DIR}/src/frame/nuq_variant.h.in ${_gen}/nuq_variant.h @ONLY)
+
+  add_library(nuq_objects_${code} OBJECT ${_srcs})
+  target_include_directories(nuq_objects_${code} PUBLIC
+    ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${_gen})
+  target_compile_definitions(nuq_objects_${code} PRIVATE NUQ_BUILDING_MODULE)
+  target_compile_options(nuq_objects_${code} PRIVATE ${NUQ_LIBRARY_FLAGS} ${NUQ_${code}_FLAGS})
+  set_target_properties(nuq_objects_${code} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+  add_library(nuq_core_${code} STATIC $<TARGET_OBJECTS:nuq_objects_${code}>)
+  target_include_directories(nuq_core_${code} PUBLIC
+    ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${_gen})
+
+  add_library(${_module} SHARED $<TARGET_OBJECTS:nuq_objects_${code}>)
+  set(NUQ_RC_DESCRIPTION "nuqch string primitives (${code} processor class)")
+  _nuq_link_module(${_module} ${_file} ${_gen} INSTALL)
   # Every module of this list is tested, installed and exported as
   # nuqch::<code> (cmake/NuqPackage.cmake).
   set_property(GLOBAL APPEND PROPERTY NUQ_MODULES ${_module})
+endfunction()
+
+# nuq_add_dispatcher() builds the module nuqch (nuqch.dll on win32, nuqch.so
+# on Linux): the same exports, forwarding to the m1 or the v2 frames,
+# whichever this processor runs (src/dispatch/). It takes the objects of the
+# variants m1 and v2 as they are, each linked into one part whose symbols
+# cannot meet the other's (cmake/NuqPart.cmake), and adds the forwarding
+# entry points, generated from the public header's prototypes. With tests,
+# two more modules of the same parts always take one variant
+# (nuqch_force_m1, nuqch_force_v2), so that both paths are tested on any
+# processor that runs them.
+set(NUQ_DISPATCH_VARIANTS m1 v2)
+
+function(nuq_add_dispatcher)
+  # The sanitizer builds test the variants' own modules; the dispatcher adds
+  # only the forwarding, which the ordinary builds test.
+  if(NUQ_SANITIZE)
+    return()
+  endif()
+  set(_dgen ${NUQ_GENERATED_DIR}/dispatch)
+  set(_ops ${NUQ_EXPORT_NAMES})
+  list(REMOVE_ITEM _ops nuqchGetLibVersion)
+
+  # X(return type, name, (parameters), (arguments)) for every export but the
+  # version query.
+  set(_hdr "/* Generated from include/nuqch.h and exports/nuqch.def; do not edit. */\n")
+  string(APPEND _hdr "#define NUQ_DISPATCH_OPERATIONS(X) \\\n")
+  foreach(_name IN LISTS _ops)
+    if(NOT DEFINED NUQ_RETURN_${_name})
+      message(FATAL_ERROR "include/nuqch.h has no prototype of ${_name}")
+    endif()
+    string(APPEND _hdr "  X(${NUQ_RETURN_${_name}}, ${_name}, (${NUQ_PARAMS_${_name}}), (${NUQ_ARGS_${_name}})) \\\n")
+  endforeach()
+  string(APPEND _hdr "  /* end */\n")
+  _nuq_write_if_changed(${_dgen}/nuq_dispatch_exports.h "${_hdr}")
+  list(JOIN _ops "\n" _entry_points)
+  _nuq_write_if_changed(${_dgen}/entry_points.txt "${_entry_points}\n")
+
+  if(WIN32)
+    set(_kind pe)
+  else()
+    set(_kind elf)
+  endif()
+  set(_parts "")
+  foreach(_code IN LISTS NUQ_DISPATCH_VARIANTS)
+    # The variant's objects but its version query: the dispatcher answers
+    # that itself.
+    file(GENERATE OUTPUT ${_dgen}/objects_${_code}.txt CONTENT
+         "$<JOIN:$<FILTER:$<TARGET_OBJECTS:nuq_objects_${_code}>,EXCLUDE,/version\\.cpp\\.obj?$>,\n>\n")
+    set(_part ${_dgen}/part_${_code}.o)
+    add_custom_command(OUTPUT ${_part}
+      COMMAND ${CMAKE_COMMAND} -DCXX=${CMAKE_CXX_COMPILER} "-DLINK_FLAGS=${CMAKE_CXX_FLAGS}" -DKIND=${_kind}
+              -DNM=${CMAKE_NM} -DOBJCOPY=${CMAKE_OBJCOPY} -DOBJDUMP=${CMAKE_OBJDUMP} -DCODE=${_code}
+              -DOBJECT_LIST=${_dgen}/objects_${_code}.txt -DEXPORT_LIST=${_dgen}/entry_points.txt
+              -DOUT=${_part} -P ${PROJECT_SOURCE_DIR}/cmake/NuqPart.cmake
+      DEPENDS nuq_objects_${_code} $<TARGET_OBJECTS:nuq_objects_${_code}> ${_dgen}/objects_${_code}.txt
+              ${_dgen}/entry_points.txt ${PROJECT_SOURCE_DIR}/cmake/NuqPart.cmake
+      COMMENT "The ${_code} part of the dispatcher")
+    list(APPEND _parts ${_part})
+  endforeach()
+  add_custom_target(nuq_dispatch_parts DEPENDS ${_parts})
+
+  _nuq_add_dispatch_module(nuqch "" "${_parts}")
+  set_property(GLOBAL PROPERTY NUQ_DISPATCHER nuqch)
+  set_property(GLOBAL APPEND PROPERTY NUQ_MODULES nuqch)
+  if(NUQ_BUILD_TESTS)
+    foreach(_code IN LISTS NUQ_DISPATCH_VARIANTS)
+      _nuq_add_dispatch_module(nuqch_force_${_code} ${_code} "${_parts}")
+      set_property(GLOBAL APPEND PROPERTY NUQ_FORCED_DISPATCHERS nuqch_force_${_code})
+    endforeach()
+  endif()
+endfunction()
+
+# A dispatcher module; _force names the variant that a test build always
+# takes (empty: the processor decides).
+function(_nuq_add_dispatch_module _module _force _parts)
+  if(WIN32)
+    set(_file ${_module}.dll)
+  else()
+    set(_file ${_module}.so)
+  endif()
+  set(_gen ${NUQ_GENERATED_DIR}/dispatch/${_module})
+  set(_hdr "// Generated by the build for ${_file}; do not edit.\n#pragma once\n\n")
+  string(APPEND _hdr "#define NUQ_MODULE_FILE \"${_file}\"\n")
+  string(APPEND _hdr "#define NUQ_VERSION_MAJOR ${PROJECT_VERSION_MAJOR}\n#define NUQ_VERSION_MINOR ${PROJECT_VERSION_MINOR}\n")
+  string(APPEND _hdr "#define NUQ_BUILD_HIGH ${PROJECT_VERSION_PATCH}\n#define NUQ_BUILD_LOW ${PROJECT_VERSION_TWEAK}\n")
+  string(APPEND _hdr "#define NUQ_VERSION_TEXT \"${NUQ_VERSION_TEXT}\"\n#define NUQ_BUILD_DATE_TEXT \"${NUQ_BUILD_DATE_TEXT}\"\n")
+  _nuq_write_if_changed(${_gen}/nuq_dispatch.h "${_hdr}")
+
+  add_library(${_module} SHARED ${PROJECT_SOURCE_DIR}/src/dispatch/dispatch.cpp)
+  target_include_directories(${_module} PRIVATE
+    ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${_gen} ${NUQ_GENERATED_DIR}/dispatch)
+  target_compile_definitions(${_module} PRIVATE NUQ_BUILDING_MODULE)
+  if(_force)
+    target_compile_definitions(${_module} PRIVATE NUQ_DISPATCH_FORCE_${_force})
+  endif()
+  # The entry points run on every processor: the base class's flags. On
+  # 32-bit x86 they keep the caller's 4-byte stack alignment, which the
+  # frames they jump to expect anyway, so that each forwards with one
+  # indirect jump and sets up no frame of its own.
+  set(_entry_flags "")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(_entry_flags -mpreferred-stack-boundary=2)
+  endif()
+  target_compile_options(${_module} PRIVATE ${NUQ_LIBRARY_FLAGS} ${NUQ_${NUQ_BASE_VARIANT}_FLAGS} ${_entry_flags})
+  set_target_properties(${_module} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  # The parts are linked as objects; the custom target owns their commands.
+  target_link_libraries(${_module} PRIVATE ${_parts})
+  set_property(TARGET ${_module} APPEND PROPERTY LINK_DEPENDS ${_parts})
+  add_dependencies(${_module} nuq_dispatch_parts)
+
+  set(NUQ_CODE "")
+  if(_force)
+    set(NUQ_RC_DESCRIPTION "nuqch string primitives (test build: always the ${_force} processor class)")
+    _nuq_link_module(${_module} ${_file} ${_gen})
+  else()
+    set(NUQ_RC_DESCRIPTION "nuqch string primitives (the m1 or v2 processor class, chosen at first use)")
+    # Installed and exported as nuqch::nuqch with the other modules
+    # (cmake/NuqPackage.cmake).
+    _nuq_link_module(${_module} ${_file} ${_gen} INSTALL)
+  endif()
 endfunction()

@@ -12,7 +12,8 @@ per benchmark) and, where gnuplot is installed, OUTDIR/plots/TARGET-FAMILY.png
 contender).
 
 Benchmark names are FAMILY/EXPORT/CASE/CONTENDER/BYTES; the library's
-contenders are its modules, "nuqch<code>" (nuqchm1, nuqchv2), every other
+contenders are its modules, "nuqch<code>" (nuqchm1, nuqchv2, nuqchauto for
+the dispatcher nuqch), every other
 one is a peer.
 """
 import csv
@@ -27,6 +28,7 @@ from collections import OrderedDict, defaultdict
 
 LIBRARY = "nuqch"  # the modules' contender names are LIBRARY + code
 BASE_CODE = "m1"   # the base processor class, which the others are compared with
+DISPATCH_CODE = "auto"  # the dispatcher nuqch, contender nuqchauto
 
 # Families in the order of the library's subsystems; unknown ones follow.
 FAMILY_ORDER = ["find_char", "find", "find_any", "case_latin", "case_unicode", "compare",
@@ -53,7 +55,7 @@ SUMMARY_SIZES = [64, 4096, 262144, 1 << 20, 16 << 20]
 # the second-level one.
 HEADLINE_SIZES = [4096, 1 << 20]
 # Plot colours: the modules by processor class, the peers from a muted set.
-MODULE_COLOURS = {"m1": "#1f5fbf", "v2": "#d62020"}
+MODULE_COLOURS = {"m1": "#1f5fbf", "v2": "#d62020", "auto": "#ff9f1c"}
 PEER_COLOURS = ["#2ca02c", "#9467bd", "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf",
                 "#ff7f0e"]
 
@@ -108,7 +110,9 @@ def is_library(contender):
 
 def module_codes(context, results):
     """The codes of the measured modules, in the program's order."""
-    seen = [f[len(LIBRARY):].split(".")[0] for f in (context.get("nuqch_modules") or "").split()]
+    # The dispatcher's file (nuqch.so) has no code: it is measured as "auto".
+    seen = [f[len(LIBRARY):].split(".")[0] or DISPATCH_CODE
+            for f in (context.get("nuqch_modules") or "").split()]
     for groups in results.values():
         for runs in groups.values():
             for c in runs:

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "cpu_class.h"
+
 #if defined(_WIN32)
 #  include <windows.h>
 #else
@@ -63,7 +65,15 @@ void* openBaseModule() {
 }  // namespace
 
 const char* moduleFile() { return NUQ_TEST_MODULE_FILE; }
-const char* variantCode() { return NUQ_TEST_VARIANT; }
+const char* variantCode() {
+#if defined(NUQ_TEST_DISPATCHER)
+  // The dispatcher runs the v2 kernels wherever this processor can.
+  static const char* const code = nuqProcessorRuns("v2", nullptr, 0) == 1 ? "v2" : "m1";
+  return code;
+#else
+  return NUQ_TEST_VARIANT;
+#endif
+}
 const char* baseModuleFile() { return NUQ_TEST_BASE_MODULE_FILE; }
 
 void* moduleSymbolOrNull(const char* name) { return symbolOf(openModule(), name); }

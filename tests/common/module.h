@@ -12,7 +12,8 @@ namespace nuqtest {
 // The module's file name next to the test program (e.g. nuqchm1.so).
 const char* moduleFile();
 
-// The processor-class code of the module under test ("m1", "v2").
+// The processor-class code of the module under test ("m1", "v2"); for the
+// dispatcher, the class it chooses on this processor.
 const char* variantCode();
 
 // The base class's module (nuqchm1), which the build puts next to every

@@ -6,10 +6,12 @@ cmake_policy(VERSION 3.25)
 #     import table holding only msvcrt.dll's memmove;
 #   - Linux (nm -D): exactly the export names defined, and nothing used from
 #     outside but memmove (objdump -p: the C runtime is the only library needed);
-#   - both: no constructor, thread-local or writable data sections.
+#   - both: no constructor, thread-local or writable data sections; the
+#     dispatcher (-DDISPATCH=ON) has exactly one writable pointer (the table
+#     of the variant it chose), POINTER bytes.
 #
 # cmake -DMODULE=<file> -DDEF=<exports/nuqch.def> -DKIND=<pe|elf>
-#       -DOBJDUMP=<objdump> -DNM=<nm> -P check_exports.cmake
+#       -DOBJDUMP=<objdump> -DNM=<nm> [-DDISPATCH=ON -DPOINTER=<4|8>] -P check_exports.cmake
 
 set(_failures "")
 macro(fail msg)
@@ -123,14 +125,21 @@ endif()
 # module's only data is constant.
 execute_process(COMMAND ${OBJDUMP} -h ${MODULE} OUTPUT_VARIABLE _sections)
 string(REGEX MATCHALL "\n +[0-9]+ +[^ ]+ +[0-9a-f]+" _rows "${_sections}")
+set(_writable 0)
 foreach(_row IN LISTS _rows)
   string(REGEX MATCH "([^ ]+) +([0-9a-f]+)$" _m "${_row}")
   set(_section ${CMAKE_MATCH_1})
-  if(_section MATCHES "^\\.(init_array|fini_array|ctors|dtors|CRT|tls|data|bss)$"
-     AND NOT CMAKE_MATCH_2 MATCHES "^0+$")
+  set(_size ${CMAKE_MATCH_2})
+  if(DISPATCH AND _section MATCHES "^\\.(data|bss)$")
+    math(EXPR _writable "${_writable} + 0x${_size}")
+  elseif(_section MATCHES "^\\.(init_array|fini_array|ctors|dtors|CRT|tls|data|bss)$"
+     AND NOT _size MATCHES "^0+$")
     fail("has a non-empty ${_section} section (constructors or writable state)")
   endif()
 endforeach()
+if(DISPATCH AND NOT _writable EQUAL POINTER)
+  fail("has ${_writable} bytes of writable data; expected one pointer, ${POINTER} bytes")
+endif()
 
 if(_failures)
   message(FATAL_ERROR "${MODULE}:\n${_failures}")

@@ -2,7 +2,9 @@
  * nuqinfo: loads a nuqch module through the platform's own loader, prints
  * its version record, tells whether this processor can run the module's
  * processor class, and counts the exports it resolves by name (and, on
- * Windows, by ordinal). Only the version query is called.
+ * Windows, by ordinal). Only the version query is called; for the
+ * dispatcher (nuqch) that is its first call, so it shows the dispatcher's
+ * choice.
  *
  *   nuqinfo <module file>
  *
@@ -57,6 +59,10 @@ int main(int argc, char** argv) {
          (int)v->buildHigh, (int)v->buildLow, v->versionText, v->buildDateText);
   printf("  cpu code    %.4s\n", v->cpuCode);
   printf("  module name %s\n", v->moduleName);
+  /* A module of one class carries its code in its name (nuqchm1); the
+     dispatcher (nuqch) reports the class it chose for this processor. */
+  if (strncmp(v->moduleName, "nuqch", 5) != 0 || strncmp(v->moduleName + 5, v->cpuCode, 2) != 0)
+    printf("  dispatches  to the %.2s kernels\n", v->cpuCode);
   {
     char missing[128];
     switch (nuqProcessorRuns(v->cpuCode, missing, sizeof missing)) {
