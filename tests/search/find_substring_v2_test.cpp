@@ -159,8 +159,12 @@ template <class U>
 void plantEverywhere(Layout<U>& layout, std::mt19937& rng, int32_t m) {
   constexpr int32_t E = 32 / sizeof(U);
   // Source lengths: no candidate, fewer than one block of candidates, one
-  // block, one more, and several blocks with a partial one at the end.
-  const int32_t lengths[] = {m - 1, m, m + E - 2, m + E - 1, m + E, m + 2 * E + 3, m + 5 * E - 7};
+  // block, one more, and several blocks with a partial one at the end; then
+  // the candidate counts around the windows of two and of four blocks, and
+  // several windows of four with a partial one at the end.
+  const int32_t lengths[] = {m - 1,          m,              m + E - 2,      m + E - 1,     m + E,
+                             m + 2 * E + 3,  m + 5 * E - 7,  m + 2 * E - 2,  m + 2 * E - 1, m + 4 * E - 2,
+                             m + 4 * E - 1,  m + 4 * E,      m + 9 * E + 4};
   for (std::size_t offset = 0; offset < kAlignments; ++offset) {
     // Two letters at even offsets, four at odd ones.
     const std::size_t letters = offset % 2 == 0 ? 2 : 4;
@@ -252,6 +256,51 @@ TYPED_TEST(FindSubstringV2, NearMissesAroundOneMatch) {
         }
       }
     }
+  }
+}
+
+// Sources in which the pattern's end elements occur in every block, so
+// that the search's first stage sees a hit in every window and gives way to
+// the second: repeats of the pattern with an inner element changed (or, for
+// patterns of one or two elements, repeats of a near miss beside them), one
+// full match planted at every candidate in turn (before, at and after the
+// change of stage, which depends on the alignment), or nowhere, at every
+// source alignment modulo 4, against either page.
+TYPED_TEST(FindSubstringV2, EndElementsInEveryWindow) {
+  using U = TypeParam;
+  constexpr int32_t E = 32 / sizeof(U);
+  constexpr int32_t kCandidates = 12 * 4 * E;  // twelve windows of four blocks
+  const int32_t patternLengths[] = {1, 2, 3, 8, 31, 32, 33, 100};
+  nuqtest::GuardedPages pages((kCandidates + 200) * sizeof(U) + 8);
+  nuqtest::GuardedPages patPages(kPageBytes);
+  for (int32_t m : patternLengths) {
+    std::vector<U> p(static_cast<std::size_t>(m));
+    for (int32_t j = 0; j < m; ++j) p[j] = elem<U>('A' + j % 26);
+    // The near miss: the pattern with its middle element changed, or for
+    // short patterns both end values with a stranger between them.
+    std::vector<U> miss = p;
+    if (m >= 3)
+      miss[m / 2] = other(p[m / 2]);
+    else
+      miss = {p[0], other(p[m - 1]), p[m - 1]};
+    const int32_t n = kCandidates + m - 1;
+    std::vector<U> text(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i) text[i] = miss[static_cast<std::size_t>(i) % miss.size()];
+    std::byte* pat = patPages.end() - static_cast<std::ptrdiff_t>(m * sizeof(U));
+    std::memcpy(pat, p.data(), p.size() * sizeof(U));
+    for (std::size_t offset = 0; offset < 4; ++offset)
+      for (bool atFront : {true, false}) {
+        const std::size_t bytes = text.size() * sizeof(U);
+        std::byte* s = atFront ? pages.begin() + offset : pages.end() - offset - bytes;
+        const std::string where = " offset=" + std::to_string(offset) +
+                                  (atFront ? " after the front page" : " before the back page");
+        for (int32_t c = -1; c < kCandidates; ++c) {
+          std::memcpy(s, text.data(), bytes);
+          if (c >= 0) std::memcpy(s + static_cast<std::size_t>(c) * sizeof(U), p.data(), p.size() * sizeof(U));
+          expectAgrees<U>(s, n, pat, m, "planted at " + std::to_string(c) + where);
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+      }
   }
 }
 
