@@ -18,7 +18,8 @@
 //     passes that start on a 32-byte boundary of the first string, the four
 //     lane compares ANDed together so that one test and one branch serve
 //     128 bytes, and last one pass that ends exactly at the end. Only the
-//     pass that holds a difference is looked into, block by block.
+//     pass that holds a difference is looked into, block by block, through
+//     the lane compares already made.
 // Blocks and passes overlap only over bytes already found equal, so the
 // first differing byte found is the lowest one.
 // A block's byte-equality mask has bit k set when byte k agrees; the lowest
@@ -66,20 +67,23 @@ inline std::size_t firstDifference(uint32_t mask) {
   return static_cast<std::size_t>(std::countr_zero(~mask));
 }
 
-// True when the passes of four blocks at a and b agree in every byte.
-inline bool passEqual(const uint8_t* a, const uint8_t* b) {
-  const __m256i e01 = _mm256_and_si256(equalLanes(a, b), equalLanes(a + kBlockBytes, b + kBlockBytes));
-  const __m256i e23 = _mm256_and_si256(equalLanes(a + 2 * kBlockBytes, b + 2 * kBlockBytes),
-                                       equalLanes(a + 3 * kBlockBytes, b + 3 * kBlockBytes));
-  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(e01, e23))) == kAllEqual;
-}
-
-// Offset of the lowest differing byte in passes at a and b that differ.
-inline std::size_t firstDifferenceInPass(const uint8_t* a, const uint8_t* b) {
-  std::size_t k = 0;
-  for (; k < (kPassBlocks - 1) * kBlockBytes; k += kBlockBytes)
-    if (uint32_t m = equalMask(a + k, b + k); m != kAllEqual) return k + firstDifference(m);
-  return k + firstDifference(equalMask(a + k, b + k));
+// Offset of the lowest differing byte of the passes of four blocks at a
+// and b, or kPassBytes when they agree in every byte. One test serves the
+// whole pass; a pass that differs is looked into through the lane compares
+// already made, without loading it again.
+inline std::size_t passDifference(const uint8_t* a, const uint8_t* b) {
+  const __m256i e0 = equalLanes(a, b);
+  const __m256i e1 = equalLanes(a + kBlockBytes, b + kBlockBytes);
+  const __m256i e2 = equalLanes(a + 2 * kBlockBytes, b + 2 * kBlockBytes);
+  const __m256i e3 = equalLanes(a + 3 * kBlockBytes, b + 3 * kBlockBytes);
+  const __m256i all = _mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3));
+  if (static_cast<uint32_t>(_mm256_movemask_epi8(all)) == kAllEqual) [[likely]]
+    return kPassBytes;
+  const auto maskOf = [](__m256i lanes) { return static_cast<uint32_t>(_mm256_movemask_epi8(lanes)); };
+  if (const uint32_t m = maskOf(e0); m != kAllEqual) return firstDifference(m);
+  if (const uint32_t m = maskOf(e1); m != kAllEqual) return kBlockBytes + firstDifference(m);
+  if (const uint32_t m = maskOf(e2); m != kAllEqual) return 2 * kBlockBytes + firstDifference(m);
+  return 3 * kBlockBytes + firstDifference(maskOf(e3));
 }
 
 // The element read through memcpy: a 16-bit string may sit at an odd address.
@@ -90,12 +94,11 @@ inline U loadUnit(const U* p) {
   return u;
 }
 
-}  // namespace
-
+// The scan of strings shorter than one pass (fewer than kPassBytes bytes).
 template <class U>
-int32_t lowestDifference(const U* a, const U* b, int32_t len) {
+inline int32_t shortDifference(const U* a, const U* b, int32_t len) {
   const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
-  if (bytes < kHalfBlockBytes) [[unlikely]] {
+  if (bytes < kHalfBlockBytes) {
     for (int32_t i = 0; i < len; ++i)
       if (loadUnit(a + i) != loadUnit(b + i)) return i;
     return len;
@@ -104,7 +107,7 @@ int32_t lowestDifference(const U* a, const U* b, int32_t len) {
   const auto* pb = reinterpret_cast<const uint8_t*>(b);
   const auto unitAt = [](std::size_t byte) { return static_cast<int32_t>(byte / sizeof(U)); };
 
-  if (bytes < kBlockBytes) [[unlikely]] {
+  if (bytes < kBlockBytes) {
     const uint32_t head = halfEqualMask(pa, pb);
     if (head != kHalfAllEqual) return unitAt(firstDifference(head | ~kHalfAllEqual));
     const std::size_t last = bytes - kHalfBlockBytes;
@@ -113,30 +116,48 @@ int32_t lowestDifference(const U* a, const U* b, int32_t len) {
     return len;
   }
 
-  if (bytes < kPassBytes) [[unlikely]] {
-    std::size_t i = 0;
-    for (; bytes - i >= kBlockBytes; i += kBlockBytes)
-      if (uint32_t m = equalMask(pa + i, pb + i); m != kAllEqual) return unitAt(i + firstDifference(m));
-    if (i < bytes) {
-      // The last block ends at the end and starts at or before i.
-      const std::size_t last = bytes - kBlockBytes;
-      if (uint32_t m = equalMask(pa + last, pb + last); m != kAllEqual) return unitAt(last + firstDifference(m));
-    }
-    return len;
-  }
-
-  if (!passEqual(pa, pb)) return unitAt(firstDifferenceInPass(pa, pb));
-  // Bytes [0, i) agree: i is the last 32-byte boundary of the first string
-  // inside the first pass (or its end), so the passes that follow may
-  // overlap the first one but never skip a byte.
-  std::size_t i = kPassBytes - reinterpret_cast<std::uintptr_t>(pa) % kBlockBytes;
-  const std::size_t lastPass = bytes - kPassBytes;  // the last pass that fits starts here
-  for (; i <= lastPass; i += kPassBytes)
-    if (!passEqual(pa + i, pb + i)) return unitAt(i + firstDifferenceInPass(pa + i, pb + i));
+  std::size_t i = 0;
+  for (; bytes - i >= kBlockBytes; i += kBlockBytes)
+    if (uint32_t m = equalMask(pa + i, pb + i); m != kAllEqual) return unitAt(i + firstDifference(m));
   if (i < bytes) {
+    // The last block ends at the end and starts at or before i.
+    const std::size_t last = bytes - kBlockBytes;
+    if (uint32_t m = equalMask(pa + last, pb + last); m != kAllEqual) return unitAt(last + firstDifference(m));
+  }
+  return len;
+}
+
+}  // namespace
+
+template <class U>
+int32_t lowestDifference(const U* a, const U* b, int32_t len) {
+  const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
+  // One test sends every string shorter than a pass out of the way of the
+  // long path.
+  if (bytes < kPassBytes) [[unlikely]]
+    return shortDifference(a, b, len);
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+  const auto unitAt = [](std::size_t byte) { return static_cast<int32_t>(byte / sizeof(U)); };
+
+  if (const std::size_t k = passDifference(pa, pb); k != kPassBytes) return unitAt(k);
+  // Bytes [0, start) agree: start is the last 32-byte boundary of the first
+  // string inside the first pass (or its end), so the passes that follow
+  // may overlap the first one but never skip a byte.
+  const std::size_t start = kPassBytes - reinterpret_cast<std::uintptr_t>(pa) % kBlockBytes;
+  const std::size_t lastPass = bytes - kPassBytes;  // the last pass that fits starts here
+  // The pass loop steps the two strings' pointers and nothing else; the
+  // index is worked out only where a pass differs.
+  const uint8_t* const lastA = pa + lastPass;
+  const uint8_t* x = pa + start;
+  const uint8_t* y = pb + start;
+  for (; x <= lastA; x += kPassBytes, y += kPassBytes)
+    if (const std::size_t k = passDifference(x, y); k != kPassBytes) [[unlikely]]
+      return unitAt(static_cast<std::size_t>(x - pa) + k);
+  if (const std::size_t i = static_cast<std::size_t>(x - pa); i < bytes) {
     // The last pass ends at the end and starts at or before i.
-    if (!passEqual(pa + lastPass, pb + lastPass))
-      return unitAt(lastPass + firstDifferenceInPass(pa + lastPass, pb + lastPass));
+    if (const std::size_t k = passDifference(pa + lastPass, pb + lastPass); k != kPassBytes)
+      return unitAt(lastPass + k);
   }
   return len;
 }

@@ -142,7 +142,7 @@ inline bool equalEnds(const uint8_t* a, const uint8_t* b, int32_t bytes) {
 }
 
 // a[0..bytes) == b[0..bytes), reading only inside both ranges.
-inline bool bytesEqual(const uint8_t* a, const uint8_t* b, int32_t bytes) {
+[[gnu::always_inline]] inline bool bytesEqual(const uint8_t* a, const uint8_t* b, int32_t bytes) {
   if (bytes >= kBytes) {
     // Whole blocks while more than one remains, then the block ending at
     // `bytes`, which overlaps the one before unless bytes is a multiple of 32.
@@ -169,7 +169,7 @@ inline bool bytesEqual(const uint8_t* a, const uint8_t* b, int32_t bytes) {
 // Candidate c holds the whole pattern. Two of its elements are known equal
 // already; the full compare is simply the cheapest form.
 template <class U>
-inline bool holds(const U* src, int32_t c, const U* pat, int32_t m) {
+[[gnu::always_inline]] inline bool holds(const U* src, int32_t c, const U* pat, int32_t m) {
   return bytesEqual(reinterpret_cast<const uint8_t*>(src + c), reinterpret_cast<const uint8_t*>(pat),
                     m * static_cast<int32_t>(sizeof(U)));
 }
@@ -181,12 +181,17 @@ inline bool holdsPlain(const U* src, int32_t c, const U* pat, int32_t m) {
   return src[c] == pat[0] && src[c + m - 1] == pat[m - 1] && holds(src, c, pat, m);
 }
 
+// The path from a window's hit to the answer (resolveRare, resolve,
+// firstHolding, holds, bytesEqual) is written into the search itself: a call
+// out of the stage-one loop would spill the broadcast pattern elements
+// around it, and every search would pay for the stack frame they need.
+//
 // The candidate of the mask taken from the block at c that the search
 // reports first (the lowest forwards, the highest backwards) among those
 // holding the pattern, or -1. The element at the second filter position
 // settles most candidates that only the rare element let through.
 template <bool Forward, class U>
-inline int32_t firstHolding(uint32_t mask, const U* src, int32_t c, const U* pat, int32_t m, int32_t other) {
+[[gnu::always_inline]] inline int32_t firstHolding(uint32_t mask, const U* src, int32_t c, const U* pat, int32_t m, int32_t other) {
   const U otherElem = pat[other];
   if constexpr (Forward) {
     for (; mask != 0; mask = _blsr_u32(mask)) {
@@ -217,7 +222,7 @@ struct Search {
   int32_t count;
   Filter<U> filter;
 
-  int32_t resolve(uint32_t mask, int32_t c) const { return firstHolding<Forward>(mask, src, c, pat, m, filter.other); }
+  [[gnu::always_inline]] int32_t resolve(uint32_t mask, int32_t c) const { return firstHolding<Forward>(mask, src, c, pat, m, filter.other); }
 
   // A window of kBlocks blocks from candidate s, both elements per block.
   template <int32_t kBlocks>
@@ -237,7 +242,7 @@ struct Search {
   // or below `from` (backwards), the last one ending at the end of the
   // candidates; count >= kBlocks * E.
   template <int32_t kBlocks>
-  int32_t pairWindows(int32_t from) const {
+  [[gnu::always_inline]] int32_t pairWindows(int32_t from) const {
     constexpr int32_t W = kBlocks * E;
     if constexpr (Forward) {
       int32_t s = from;
@@ -252,9 +257,17 @@ struct Search {
     }
   }
 
+  // pairWindows<kBlocks>(from) in a function of its own, with its search
+  // made again from the arguments (the same filter): stage one then holds
+  // its state in registers and needs no copy of it in memory.
+  template <int32_t kBlocks>
+  [[gnu::noinline]] static int32_t stageTwo(const U* src, const U* pat, int32_t m, int32_t count, int32_t from) {
+    return Search{src, pat, m, count, filterFor(pat, m)}.template pairWindows<kBlocks>(from);
+  }
+
   // The candidates of a stage-one window from s that hit, given the rare
   // lane masks of its four blocks, in the search's order.
-  int32_t resolveRare(uint32_t mask0, uint32_t mask1, uint32_t mask2, uint32_t mask3, int32_t s) const {
+  [[gnu::always_inline]] int32_t resolveRare(uint32_t mask0, uint32_t mask1, uint32_t mask2, uint32_t mask3, int32_t s) const {
     int32_t k;
     if constexpr (Forward) {
       if ((k = resolve(mask0, s)) >= 0 || (k = resolve(mask1, s + E)) >= 0 || (k = resolve(mask2, s + 2 * E)) >= 0)
@@ -307,7 +320,7 @@ struct Search {
         if (const int32_t k = rareWindow(s); k != kNone) [[unlikely]] {
           if (k >= 0) return k;
           // About s / W windows are made.
-          if (tooManyHits(++hits, s / W + 1)) return pairWindows<kPairWindowBlocks>(s + W);
+          if (tooManyHits(++hits, s / W + 1)) return stageTwo<kPairWindowBlocks>(src, pat, m, count, s + W);
         }
       }
       return s < count ? found(rareWindow(count - W)) : -1;
@@ -324,7 +337,7 @@ struct Search {
         if (const int32_t k = rareWindow(s); k != kNone) [[unlikely]] {
           if (k >= 0) return k;
           // About (count - s) / W windows are made.
-          if (tooManyHits(++hits, (count - s) / W)) return pairWindows<kPairWindowBlocks>(s);
+          if (tooManyHits(++hits, (count - s) / W)) return stageTwo<kPairWindowBlocks>(src, pat, m, count, s);
         }
       }
       return s + W > 0 ? found(rareWindow(0)) : -1;
@@ -332,17 +345,22 @@ struct Search {
   }
 };
 
+// The plain candidate loop over fewer candidates than one block, in a
+// function of its own so that its few registers are not the block search's.
+template <bool Forward, class U>
+[[gnu::noinline]] int32_t plainSearch(const U* src, int32_t count, const U* pat, int32_t m) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t c = Forward ? i : count - 1 - i;
+    if (holdsPlain(src, c, pat, m)) return c;
+  }
+  return -1;
+}
+
 template <bool Forward, class U>
 int32_t search(const U* src, int32_t n, const U* pat, int32_t m) {
   if (m == 0 || m > n) return -1;
   const int32_t count = n - m + 1;  // candidates
-  if (count < kBlock<U>) {
-    for (int32_t i = 0; i < count; ++i) {
-      const int32_t c = Forward ? i : count - 1 - i;
-      if (holdsPlain(src, c, pat, m)) return c;
-    }
-    return -1;
-  }
+  if (count < kBlock<U>) return plainSearch<Forward>(src, count, pat, m);
   return Search<Forward, U>{src, pat, m, count, filterFor(pat, m)}.run();
 }
 
