@@ -16,6 +16,7 @@
 
 #include "common/guarded.h"
 #include "common/module.h"
+#include "common/pass_lengths.h"
 #include "compare/compare.h"
 #include "compare/compare_oracles.h"
 
@@ -31,19 +32,9 @@ constexpr std::size_t kAlignments = 32;  // one 256-bit block
 constexpr int32_t kPassBytes = 128;
 constexpr int32_t kMaxPasses = 6;
 
-// Every length up to kSweptLengths, then the lengths next to each pass
-// boundary behind it.
 template <class U>
 std::vector<int32_t> lengths() {
-  std::vector<int32_t> v;
-  for (int32_t n = 0; n <= kSweptLengths; ++n) v.push_back(n);
-  for (int32_t passes = 2; passes <= kMaxPasses; ++passes) {
-    for (int32_t d : {-1, 0, 1}) {
-      const int32_t n = passes * kPassBytes / static_cast<int32_t>(sizeof(U)) + d;
-      if (n > kSweptLengths) v.push_back(n);
-    }
-  }
-  return v;
+  return nuqtest::passLengths<U>(kSweptLengths, kPassBytes, kMaxPasses);
 }
 constexpr int32_t kLongLengths[] = {1000, 4096, 65536 + 17};
 

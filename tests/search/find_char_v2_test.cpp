@@ -15,6 +15,7 @@
 #include "common/guarded.h"
 #include "common/module.h"
 #include "common/oracles.h"
+#include "common/pass_lengths.h"
 #include "search/find_char.h"
 
 namespace {
@@ -31,19 +32,9 @@ constexpr int32_t kPassBytes = 128;
 constexpr int32_t kMaxPasses = 6;
 constexpr int32_t kMaxLength = kMaxPasses * kPassBytes + 1;
 
-// Every length up to kSweptLengths, then the lengths next to each pass
-// boundary behind it.
 template <class U>
 std::vector<int32_t> lengths() {
-  std::vector<int32_t> v;
-  for (int32_t n = 0; n <= kSweptLengths; ++n) v.push_back(n);
-  for (int32_t passes = 2; passes <= kMaxPasses; ++passes) {
-    for (int32_t d : {-1, 0, 1}) {
-      const int32_t n = passes * kPassBytes / static_cast<int32_t>(sizeof(U)) + d;
-      if (n > kSweptLengths) v.push_back(n);
-    }
-  }
-  return v;
+  return nuqtest::passLengths<U>(kSweptLengths, kPassBytes, kMaxPasses);
 }
 
 template <class U>
