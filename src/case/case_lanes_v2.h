@@ -12,33 +12,20 @@
 #include <cstring>
 
 #include "case/latin_letters.h"
+#include "frame/lanes_v2.h"
 
 namespace nuq::v2 {
-
-inline constexpr std::size_t kLaneBlockBytes = 32;  // one 256-bit register
-
-// Units per register.
-template <class U>
-inline constexpr int32_t kLaneBlock = kLaneBlockBytes / sizeof(U);
-
-template <class U>
-inline __m256i splatUnit(uint32_t v) {
-  if constexpr (sizeof(U) == 1)
-    return _mm256_set1_epi8(static_cast<char>(v));
-  else
-    return _mm256_set1_epi16(static_cast<short>(v));
-}
 
 // All ones in every lane whose unit lies in [first, first + 26): the
 // unsigned minimum against 25 keeps u - first exactly when it is in range.
 template <class U>
 inline __m256i letterLanes(__m256i v, uint32_t first) {
   if constexpr (sizeof(U) == 1) {
-    const __m256i off = _mm256_sub_epi8(v, splatUnit<U>(first));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(off, splatUnit<U>(kLatinLetters - 1)), off);
+    const __m256i off = _mm256_sub_epi8(v, broadcast(static_cast<U>(first)));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(off, broadcast(static_cast<U>(kLatinLetters - 1))), off);
   } else {
-    const __m256i off = _mm256_sub_epi16(v, splatUnit<U>(first));
-    return _mm256_cmpeq_epi16(_mm256_min_epu16(off, splatUnit<U>(kLatinLetters - 1)), off);
+    const __m256i off = _mm256_sub_epi16(v, broadcast(static_cast<U>(first)));
+    return _mm256_cmpeq_epi16(_mm256_min_epu16(off, broadcast(static_cast<U>(kLatinLetters - 1))), off);
   }
 }
 
@@ -46,7 +33,7 @@ inline __m256i letterLanes(__m256i v, uint32_t first) {
 // flipping it in the selected lanes maps them either way.
 template <class U>
 inline __m256i flipCase(__m256i v, __m256i lanes) {
-  return _mm256_xor_si256(v, _mm256_and_si256(lanes, splatUnit<U>(kLatinCaseDistance)));
+  return _mm256_xor_si256(v, _mm256_and_si256(lanes, broadcast(static_cast<U>(kLatinCaseDistance))));
 }
 
 inline __m256i loadBlock(const void* p) {
@@ -60,19 +47,6 @@ inline void storeBlock(void* p, __m256i v) {
 // One bit per byte of the register, from its lanes' top bits.
 inline uint32_t byteMask(__m256i v) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(v));
-}
-
-// Unit access through memcpy: a 16-bit string may sit at an odd address.
-template <class U>
-inline U loadUnit(const U* p) {
-  U u;
-  std::memcpy(&u, p, sizeof(U));
-  return u;
-}
-
-template <class U>
-inline void storeUnit(U* p, U u) {
-  std::memcpy(p, &u, sizeof(U));
 }
 
 // A copy pass reads source unit i just before it writes destination unit i,
@@ -95,7 +69,7 @@ inline BlockOverlap blockOverlap(const U* src, const U* dst, int32_t len) {
   const std::uintptr_t d = reinterpret_cast<std::uintptr_t>(dst);
   const std::uintptr_t bytes = static_cast<std::uintptr_t>(len) * sizeof(U);
   const std::uintptr_t distance = d > s ? d - s : s - d;
-  return {d <= s || distance >= kLaneBlockBytes, distance == 0 || distance >= bytes};
+  return {d <= s || distance >= kBlockBytes, distance == 0 || distance >= bytes};
 }
 
 }  // namespace nuq::v2

@@ -75,7 +75,7 @@ constexpr int kFewChanges = 8;
 // still on the processors it was tuned on.
 template <LatinCase C, class U>
 inline void mapBlockInPlace(U* p, uint32_t keep) {
-  constexpr int32_t E = kLaneBlock<U>;
+  constexpr int32_t E = kBlock<U>;
   const __m256i v = loadBlock(p);
   const __m256i lanes = letterLanes<U>(v, kFromFirst<C>);
   uint32_t changed = byteMask(lanes) & keep;
@@ -85,7 +85,7 @@ inline void mapBlockInPlace(U* p, uint32_t keep) {
     storeBlock(p, mapped);
     return;
   }
-  alignas(kLaneBlockBytes) U units[E];
+  alignas(kBlockBytes) U units[E];
   _mm256_store_si256(reinterpret_cast<__m256i*>(units), mapped);
   // One bit per unit: the lowest of the two a 16-bit unit's lanes set.
   if constexpr (sizeof(U) == 2) changed &= 0x55555555u;
@@ -96,7 +96,7 @@ inline void mapBlockInPlace(U* p, uint32_t keep) {
     }
     return;
   }
-  alignas(kLaneBlockBytes) U scratch[E];
+  alignas(kBlockBytes) U scratch[E];
 #pragma GCC unroll 32
   for (int32_t k = 0; k < E; ++k) {
     U* const to = (changed >> (k * sizeof(U))) & 1 ? p + k : scratch + k;
@@ -108,7 +108,7 @@ inline void mapBlockInPlace(U* p, uint32_t keep) {
 
 template <LatinCase C, class U>
 void mapLatinInPlace(U* str, int32_t len) {
-  constexpr int32_t E = kLaneBlock<U>;
+  constexpr int32_t E = kBlock<U>;
   if (len < E) {
     plainInPlace<C>(str, 0, len);
     return;
@@ -124,7 +124,7 @@ void mapLatinInPlace(U* str, int32_t len) {
 
 template <LatinCase C, class U>
 void mapLatinCopy(const U* src, U* dst, int32_t len) {
-  constexpr int32_t E = kLaneBlock<U>;
+  constexpr int32_t E = kBlock<U>;
   const BlockOverlap overlap = blockOverlap(src, dst, len);
   if (len < E || !overlap.blocks) {
     plainCopy<C>(src, dst, 0, len);

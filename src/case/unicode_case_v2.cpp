@@ -51,7 +51,7 @@ inline void plainCopy(const U* src, U* dst, int32_t from, int32_t to) {
 template <UnicodeCase C>
 inline bool mapAsciiBlock(const U* src, U* dst, int32_t at) {
   const __m256i v = loadBlock(src + at);
-  const __m256i high = _mm256_and_si256(v, splatUnit<U>(~(kAsciiEnd - 1)));
+  const __m256i high = _mm256_and_si256(v, broadcast(static_cast<U>(~(kAsciiEnd - 1))));
   if (!_mm256_testz_si256(high, high)) return false;
   storeBlock(dst + at, flipCase<U>(v, letterLanes<U>(v, kFromFirst<C>)));
   return true;
@@ -61,7 +61,7 @@ inline bool mapAsciiBlock(const U* src, U* dst, int32_t at) {
 
 template <UnicodeCase C>
 void mapUnicodeCase(const uint16_t* src, uint16_t* dst, int32_t len) {
-  constexpr int32_t E = kLaneBlock<U>;
+  constexpr int32_t E = kBlock<U>;
   const BlockOverlap overlap = blockOverlap(src, dst, len);
   if (len < E || !overlap.blocks) {
     plainCopy<C>(src, dst, 0, len);

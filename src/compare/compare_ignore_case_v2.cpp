@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "case/case_lanes_v2.h"
 #include "case/case_props.h"
 #include "case/latin_letters.h"
 #include "compare/compare_ignore_case.h"
@@ -29,20 +30,8 @@
 namespace nuq::v2 {
 namespace {
 
-constexpr std::size_t kBlockBytes = 32;  // one 256-bit register
-
-template <class U>
-inline constexpr int32_t kBlock = kBlockBytes / sizeof(U);  // units per block
-
 // Below this every unit folds Latin-wise under the table as well.
 constexpr uint16_t kAsciiEnd = 0x80;
-
-template <class U>
-inline U loadUnit(const U* p) {
-  U u;
-  std::memcpy(&u, p, sizeof(U));
-  return u;
-}
 
 // The folded unit, widened so that two of them subtract without wrapping.
 template <CaseFold F, class U>
@@ -68,28 +57,11 @@ inline int32_t plainFrom(const U* first, const U* second, int32_t from, int32_t 
   return 0;
 }
 
-template <class U>
-inline __m256i splat(uint16_t v) {
-  if constexpr (sizeof(U) == 1)
-    return _mm256_set1_epi8(static_cast<char>(v));
-  else
-    return _mm256_set1_epi16(static_cast<short>(v));
-}
-
-// Latin folding of every lane: the in-range lanes are a bit mask (unsigned
-// minimum against 25 keeps u - 'A' exactly when it lies in range) that
-// selects the case distance.
+// Latin folding of every lane: the capital letters' lanes gain the case
+// distance (their case-distance bit is clear).
 template <class U>
 inline __m256i foldLatin(__m256i v) {
-  __m256i inRange;
-  if constexpr (sizeof(U) == 1) {
-    const __m256i off = _mm256_sub_epi8(v, splat<U>('A'));
-    inRange = _mm256_cmpeq_epi8(_mm256_min_epu8(off, splat<U>(kLatinLetters - 1)), off);
-  } else {
-    const __m256i off = _mm256_sub_epi16(v, splat<U>('A'));
-    inRange = _mm256_cmpeq_epi16(_mm256_min_epu16(off, splat<U>(kLatinLetters - 1)), off);
-  }
-  return _mm256_or_si256(v, _mm256_and_si256(inRange, splat<U>(kLatinCaseDistance)));
+  return _mm256_or_si256(v, _mm256_and_si256(letterLanes<U>(v, 'A'), broadcast(static_cast<U>(kLatinCaseDistance))));
 }
 
 // Event mask of the blocks at a and b: the bits of every unit whose folded
@@ -102,7 +74,7 @@ inline uint32_t eventMask(const U* a, const U* b) {
   const __m256i eq = _mm256_cmpeq_epi8(foldLatin<U>(x), foldLatin<U>(y));
   uint32_t events = ~static_cast<uint32_t>(_mm256_movemask_epi8(eq));
   if constexpr (F == CaseFold::Table) {
-    const __m256i high = _mm256_and_si256(_mm256_or_si256(x, y), splat<U>(static_cast<uint16_t>(~(kAsciiEnd - 1))));
+    const __m256i high = _mm256_and_si256(_mm256_or_si256(x, y), broadcast(static_cast<U>(~(kAsciiEnd - 1))));
     const __m256i ascii = _mm256_cmpeq_epi16(high, _mm256_setzero_si256());
     events |= ~static_cast<uint32_t>(_mm256_movemask_epi8(ascii));
   }

@@ -1,14 +1,15 @@
 // The 256-bit lanes that the v2 element scans share: a block of 32 bytes
 // (32 or 16 elements), the value broadcast to every lane, the lanes of a
-// block equal to it, and the element indices that a lane mask and a
-// 32-byte boundary give. Every load is unaligned, so a 16-bit string may
-// start at an odd address.
+// block equal to it, the element indices that a lane mask and a
+// 32-byte boundary give, and single units read and written through memcpy.
+// Every load is unaligned, so a 16-bit string may start at an odd address.
 #pragma once
 
 #include <immintrin.h>
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace nuq::v2 {
 
@@ -16,6 +17,19 @@ inline constexpr std::uintptr_t kBlockBytes = 32;  // one 256-bit register
 
 template <class U>
 inline constexpr int32_t kBlock = kBlockBytes / sizeof(U);  // elements per block
+
+// Unit access through memcpy: a 16-bit string may sit at an odd address.
+template <class U>
+inline U loadUnit(const U* p) {
+  U u;
+  std::memcpy(&u, p, sizeof(U));
+  return u;
+}
+
+template <class U>
+inline void storeUnit(U* p, U u) {
+  std::memcpy(p, &u, sizeof(U));
+}
 
 template <class U>
 inline __m256i broadcast(U value) {
