@@ -33,11 +33,11 @@
 #include <cstring>
 
 #include "compare/compare.h"
+#include "frame/lanes_v2.h"
 
 namespace nuq::v2 {
 namespace {
 
-constexpr std::size_t kBlockBytes = 32;      // one 256-bit register
 constexpr std::size_t kHalfBlockBytes = 16;  // one 128-bit register
 constexpr std::size_t kPassBlocks = 4;       // blocks per pass (written out below)
 constexpr std::size_t kPassBytes = kPassBlocks * kBlockBytes;
@@ -84,14 +84,6 @@ inline std::size_t passDifference(const uint8_t* a, const uint8_t* b) {
   if (const uint32_t m = maskOf(e1); m != kAllEqual) return kBlockBytes + firstDifference(m);
   if (const uint32_t m = maskOf(e2); m != kAllEqual) return 2 * kBlockBytes + firstDifference(m);
   return 3 * kBlockBytes + firstDifference(maskOf(e3));
-}
-
-// The element read through memcpy: a 16-bit string may sit at an odd address.
-template <class U>
-inline U loadUnit(const U* p) {
-  U u;
-  std::memcpy(&u, p, sizeof(U));
-  return u;
 }
 
 // The scan of strings shorter than one pass (fewer than kPassBytes bytes).
