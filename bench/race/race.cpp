@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
   const std::regex filter(o.filter);
   std::sort(families().begin(), families().end());
   if (o.markdown)
-    std::printf("| case | elements | offset | contender | ns/call | GB/s | peer/ours |\n|---|---:|---:|---|---:|---:|---:|\n");
+    std::printf("| case | elements | bytes | offset | contender | ns/call | GB/s | peer/ours |\n|---|---:|---:|---:|---|---:|---:|---:|\n");
   int failed = 0;
   std::map<std::string, std::vector<double>> logRatios;  // per module label
   std::map<std::string, int> below;
@@ -270,8 +270,9 @@ int main(int argc, char** argv) {
           const Contender& k = c.contenders[i];
           const double gbs = c.bytes / r.nsPerCall[i];
           if (o.markdown)
-            std::printf("| %s | %lld | %lld | %s | %.2f | %.2f | %s |\n", c.name.c_str(),
-                        static_cast<long long>(size), static_cast<long long>(off), k.name.c_str(),
+            std::printf("| %s | %lld | %lld | %lld | %s | %.2f | %.2f | %s |\n", c.name.c_str(),
+                        static_cast<long long>(size), static_cast<long long>(c.bytes),
+                        static_cast<long long>(off), k.name.c_str(),
                         r.nsPerCall[i], gbs,
                         k.ours ? std::to_string(r.ratio[i]).substr(0, 4).c_str() : "");
           else
