@@ -9,8 +9,8 @@
 //   nuqStatusSplitIncomplete: every destination used, source left over;
 //   nuqStatusSplitTruncated:  a piece was cut to its capacity (and nothing
 //                             is left over, else the first warning wins).
-// The variant's kernel pieceEnd finds where each piece ends; the engine
-// copies it.
+// The variant's PieceFinder finds where each piece ends; the engine copies
+// it.
 #include "edit/split.h"
 #include "frame/copy_engine.h"
 
@@ -25,7 +25,7 @@ NuqStatus splitChar(const U* src, int32_t srcLen, uint32_t delimiter, U* const* 
   const int32_t destinations = *count;
   if (NuqStatus st = checkCount(destinations)) return st;
 
-  const U delim = unitOf<U>(delimiter);
+  kern::PieceFinder<U> finder(src, srcLen, unitOf<U>(delimiter));
   NuqStatus result = nuqStatusOk;
   int32_t at = 0;              // read position in the source
   int32_t remaining = srcLen;  // elements from there on
@@ -41,7 +41,7 @@ NuqStatus splitChar(const U* src, int32_t srcLen, uint32_t delimiter, U* const* 
     const int32_t capacity = dstLens[i];
     if (capacity < 0) return nuqStatusBadLength;
 
-    const int32_t piece = kern::pieceEnd(src, srcLen, at, delim) - at;
+    const int32_t piece = finder.next() - at;
     int32_t copied = piece;
     if (capacity >= piece) {
       dstLens[i] = piece;

@@ -1,17 +1,23 @@
 // Split at a delimiter: the kernel that finds where each piece ends.
+//
+// Each variant's kernel file defines, in its namespace,
+//
+//   template <class U> class PieceFinder {
+//    public:
+//     // src is not null, len >= 0; nothing is read yet, or only within
+//     // src[0, len).
+//     PieceFinder(const U* src, int32_t len, U delimiter);
+//     // The index of the next delimiter that no earlier call returned, or
+//     // len when none is left; call it only while len has not been
+//     // returned.
+//     int32_t next();
+//   };
+//
+// The build compiles the kernel file and the frame as one unit, kernel
+// first, so the frame's piece loop runs the finder inline. The source is
+// read only through the finder and never written: destinations must not
+// overlap it (the split is a copy form), so a finder may keep what it has
+// read of the source from one piece to the next.
 #pragma once
 
 #include "frame/frame.h"
-
-namespace nuq {
-namespace NUQ_VARIANT {
-
-// Index of the first element of src[at, len) equal to the delimiter, or len
-// when there is none. 0 <= at < len; src is not null. Reads nothing outside
-// src[0, len), and reads the source afresh at every call (a piece copied
-// earlier may have written into it).
-template <class U>
-int32_t pieceEnd(const U* src, int32_t len, int32_t at, U delimiter);
-
-}  // namespace NUQ_VARIANT
-}  // namespace nuq
