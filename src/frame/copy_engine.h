@@ -25,6 +25,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "frame/frame.h"
 
@@ -76,7 +79,7 @@ template <std::size_t N>
 }
 
 // Four moves of N bytes, two from the start and two ending at the end of
-// n bytes (2N < n <= 4N); every load before the first store.
+// n bytes (2N <= n <= 4N); every load before the first store.
 template <std::size_t N>
 [[gnu::always_inline]] inline void moveEnds4(const unsigned char* s, unsigned char* d, std::size_t n) {
   typename Block<N>::type a, b, c, e;
@@ -88,6 +91,28 @@ template <std::size_t N>
   __builtin_memcpy(d + N, &b, N);
   __builtin_memcpy(d + n - 2 * N, &c, N);
   __builtin_memcpy(d + n - N, &e, N);
+}
+
+// Eight bytes: a general register on 64-bit targets; on 32-bit ones the
+// low half of a 16-byte register where the class has SSE2, else two
+// 4-byte moves each (an 8-byte vector could land in the 64-bit SIMD
+// registers of the m1 class, whose state the frames must not touch).
+template <>
+[[gnu::always_inline]] inline void moveEnds<8>(const unsigned char* s, unsigned char* d, std::size_t n) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+  uint64_t head, tail;
+  __builtin_memcpy(&head, s, 8);
+  __builtin_memcpy(&tail, s + n - 8, 8);
+  __builtin_memcpy(d, &head, 8);
+  __builtin_memcpy(d + n - 8, &tail, 8);
+#elif defined(__SSE2__)
+  const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+  const __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + n - 8));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d), head);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d + n - 8), tail);
+#else
+  moveEnds4<4>(s, d, n);
+#endif
 }
 
 // Eight moves of N bytes, four from the start and four ending at the end
