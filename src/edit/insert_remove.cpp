@@ -15,11 +15,13 @@
 namespace nuq {
 namespace {
 
-// A removal bound pos + count taken at its true value: both are already
-// known to be 0 or more, and their sum can pass INT32_MAX, which must fail
-// rather than wrap to a small or negative number.
+// A removal bound pos + count <= len taken at its true value: pos and count
+// are already known to be 0 or more, and their sum can pass INT32_MAX,
+// which must fail rather than wrap to a small or negative number. Once pos
+// <= len, len - pos lies in [0, INT32_MAX], so the second test cannot wrap
+// either (and needs no 64-bit sum on the 32-bit targets).
 constexpr bool removalFits(int32_t pos, int32_t count, int32_t len) {
-  return static_cast<int64_t>(pos) + count <= len;
+  return pos <= len && count <= len - pos;
 }
 
 template <class U>

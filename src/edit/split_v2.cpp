@@ -21,7 +21,7 @@
 //  - A source shorter than 32 bytes is one window from the start: two
 //    loads of 16, 8 or 4 bytes that cover it exactly, the first from the
 //    start and the second ending at the end, their masks combined; one to
-//    three bytes one element at a time.
+//    three elements compared one by one.
 // No load reaches outside [src, src + len).
 #include <immintrin.h>
 
@@ -86,7 +86,7 @@ class PieceFinder {
         delimiter_(delimiter),
         value_(broadcast(delimiter)),
         total_(static_cast<std::size_t>(len) * sizeof(U)) {
-    if (total_ < kBlockBytes) {
+    if (total_ != 0 && total_ < kBlockBytes) {
       // The whole source is the first and only window.
       mask_ = shortMask() & split_detail::kElementBits<U>;
       end_ = total_;
@@ -114,21 +114,24 @@ class PieceFinder {
     if (n >= 16) return coveringMask<U, 16>(bytes(), n, half);
     if (n >= 8) return coveringMask<U, 8>(bytes(), n, half);
     if (n >= 4) return coveringMask<U, 4>(bytes(), n, half);
-    uint32_t m = 0;
-    for (int32_t i = 0; i < len_; ++i)
-      if (loadUnit(src_ + i) == delimiter_) m |= 1u << (i * sizeof(U));
-    return m;
+    // One to three elements: the first, the middle and the last one (the
+    // same element more than once below three), without a branch.
+    const int32_t mid = len_ / 2, last = len_ - 1;
+    return static_cast<uint32_t>(loadUnit(src_) == delimiter_) |
+           static_cast<uint32_t>(loadUnit(src_ + mid) == delimiter_) << (mid * sizeof(U)) |
+           static_cast<uint32_t>(loadUnit(src_ + last) == delimiter_) << (last * sizeof(U));
   }
 
   // The window moves to the bytes behind it; returns the index of a
   // delimiter found by the search for a long piece, or -1.
   int32_t moveOn() {
     using namespace split_detail;
+    const __m256i value = value_;
     const std::size_t from = end_;
     if (total_ - from >= kBlockBytes) {
       at_ = from;
       end_ = from + kBlockBytes;
-      mask_ = blockMask<U>(bytes() + from, value_) & kElementBits<U>;
+      mask_ = blockMask<U>(bytes() + from, value) & kElementBits<U>;
       if (mask_ == 0 && total_ - end_ >= kBlockBytes) {
         const int32_t rest = static_cast<int32_t>(end_ / sizeof(U));
         const int32_t i = findCharForward(src_ + rest, len_ - rest, delimiter_);
@@ -144,7 +147,7 @@ class PieceFinder {
       const std::size_t left = total_ - from;
       at_ = from;
       end_ = total_;
-      mask_ = (blockMask<U>(bytes() + total_ - kBlockBytes, value_) >> (kBlockBytes - left)) & kElementBits<U>;
+      mask_ = (blockMask<U>(bytes() + total_ - kBlockBytes, value) >> (kBlockBytes - left)) & kElementBits<U>;
     }
     return -1;
   }

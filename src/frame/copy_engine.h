@@ -34,13 +34,17 @@
 namespace nuq {
 namespace NUQ_VARIANT {
 
+// Both live in this module (hidden, as everything here is): declared so,
+// the 32-bit frames call them directly instead of setting up the global
+// offset table for a call that could be bound elsewhere.
+
 // Forward copy of bytes (at least 1) bytes between ranges that do not
 // overlap or are the same range.
-void copyBytes(const void* src, void* dst, std::size_t bytes);
+[[gnu::visibility("hidden")]] void copyBytes(const void* src, void* dst, std::size_t bytes);
 
 // Move of bytes (at least 1) bytes between ranges that may overlap in any
 // way.
-void moveBytes(const void* src, void* dst, std::size_t bytes);
+[[gnu::visibility("hidden")]] void moveBytes(const void* src, void* dst, std::size_t bytes);
 
 }  // namespace NUQ_VARIANT
 
