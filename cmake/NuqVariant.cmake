@@ -115,7 +115,7 @@ function(_nuq_link_module _module _file _gen)
       COMMENT "Import library of ${_file}")
     # The module itself, its import library and its imported target are
     # installed by cmake/NuqPackage.cmake.
-    if(_install)
+    if(_install AND NUQ_INSTALL)
       install(FILES ${_gen}/${_module}.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
     endif()
   else()
