@@ -5,7 +5,9 @@
 #   include/                   every public header (include/*.h, include/*.hpp)
 #   bin/                       the modules on win32 (nuqch<code>.dll and the
 #                              dispatcher nuqch.dll), nuqinfo
-#   lib/                       the modules on Linux (nuqch<code>.so, nuqch.so); on win32
+#   lib/                       the modules on Linux (libnuqch<code>.so.<version>,
+#                              libnuqch.so.<version>, with their SONAME and
+#                              linker links); on win32
 #                              the import libraries nuqch<code>.lib and the
 #                              module definitions nuqch<code>.def
 #   lib/cmake/nuqch/           nuqchConfig.cmake, nuqchConfigVersion.cmake,
@@ -87,14 +89,9 @@ function(nuq_install_package)
             ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
             INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-    # pkg-config: the Linux modules have no lib prefix, so -l<name> cannot
-    # name them; GNU ld's -l:<file> takes the file name as it is. On win32
-    # ld finds the import library <name>.lib through -l<name>.
-    if(WIN32)
-      set(NUQ_PC_LIBS "-L\${libdir} -l$<TARGET_LINKER_FILE_BASE_NAME:${_module}>")
-    else()
-      set(NUQ_PC_LIBS "-L\${libdir} -l:$<TARGET_FILE_NAME:${_module}>")
-    endif()
+    # pkg-config: -l<name> finds libnuqch<code>.so on Linux and, through
+    # mingw's ld, the import library nuqch<code>.lib on Windows.
+    set(NUQ_PC_LIBS "-L\${libdir} -l$<TARGET_LINKER_FILE_BASE_NAME:${_module}>")
     set(NUQ_PC_DESCRIPTION "nuqch string primitives, module $<TARGET_FILE_NAME:${_module}>")
     if(DEFINED _nuq_class_${_code})
       string(APPEND NUQ_PC_DESCRIPTION " (${_nuq_class_${_code}})")

@@ -15,6 +15,7 @@ cmake_policy(VERSION 3.25)
 
 string(REPLACE "," ";" MODULES "${MODULES}")
 set(TREE ${SCRATCH}/tree)
+string(REGEX MATCH "^[0-9]+" VERSION_MAJOR "${VERSION}")
 
 # nuqch<code> -> <code>, nuqch -> nuqch: the imported target nuqch::<code>.
 function(module_code module out)
@@ -132,7 +133,8 @@ if(MODE STREQUAL "tree")
         list(APPEND _want lib/${_m}.def)
       endif()
     else()
-      list(APPEND _want lib/${_m}.so)
+      # The module, its SONAME link and the linker's link.
+      list(APPEND _want lib/lib${_m}.so.${VERSION} lib/lib${_m}.so.${VERSION_MAJOR} lib/lib${_m}.so)
     endif()
   endforeach()
   set(_failures "")
