@@ -6,7 +6,8 @@
 nuq_packages=(cmake make g++ g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686
               wine wine32:i386 googletest libgtest-dev libgtest-dev:i386
               libicu-dev libicu-dev:i386 unicode-data
-              libbenchmark-dev libbenchmark-dev:i386 clang libclang-rt-14-dev pkgconf)
+              libbenchmark-dev libbenchmark-dev:i386 clang libclang-rt-14-dev pkgconf
+              debhelper dpkg-dev fakeroot lintian binutils-i686-linux-gnu)
 
 nuq_missing_tools() {
   local missing=()
@@ -16,6 +17,11 @@ nuq_missing_tools() {
   command -v wine >/dev/null || missing+=(wine)
   # The installation tests build the examples with pkg-config's flags.
   command -v pkg-config >/dev/null || missing+=(pkgconf)
+  # The Debian packages' test: debhelper, lintian, and the i386 binutils
+  # that dpkg-buildpackage -ai386 strips and reads the modules with.
+  command -v dh >/dev/null || missing+=(debhelper)
+  command -v lintian >/dev/null || missing+=(lintian)
+  command -v i686-linux-gnu-objdump >/dev/null || missing+=(binutils-i686-linux-gnu)
   [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
   [ -f /usr/lib/x86_64-linux-gnu/libgtest.a ] || missing+=(libgtest-dev)
   [ -d /usr/lib/i386-linux-gnu ] && [ -e /usr/lib/i386-linux-gnu/libicuuc.so ] || missing+=(libicu-dev:i386)
