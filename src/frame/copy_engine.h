@@ -169,6 +169,21 @@ template <std::size_t N>
   d[n - 1] = c;
 }
 
+// Element counts whose bytes the inline short copy takes, 0 included.
+template <class U>
+constexpr bool isShortCopy(int32_t count) {
+  return static_cast<uint32_t>(count) <= kInlineCopyBytes / sizeof(U);
+}
+
+// The inline short copy of count elements (isShortCopy(count); 0 copies
+// nothing), overlap-safe. Frames whose every step is this short run them
+// all inline and call nothing, so they need no stack frame of their own;
+// only longer ones go through copyElems and moveElems.
+template <class U>
+[[gnu::always_inline]] inline void moveShortElems(const U* src, U* dst, int32_t count) {
+  if (count > 0) moveShortBytes(src, dst, static_cast<std::size_t>(count) * sizeof(U));
+}
+
 template <class U>
 [[gnu::always_inline]] inline NuqStatus copyElems(const U* src, U* dst, int32_t count) {
   if (NuqStatus st = checkPointers(src, dst)) return st;

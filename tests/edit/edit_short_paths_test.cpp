@@ -185,6 +185,46 @@ TYPED_TEST(EditShortPaths, SetsEveryLengthAtEveryAlignment) {
     }
 }
 
+// Sets that mix short strings with one longer than any inline copy, at
+// each place, and a null or negative entry at each place behind it: the
+// strings before the bad entry written, nothing after it.
+TYPED_TEST(EditShortPaths, SetsWithALongStringAndABadEntry) {
+  using U = TypeParam;
+  constexpr int kStrings = 5;
+  constexpr int32_t kLong = 2 * kMaxLen<U> + 5;
+  Twin t(2 * (kLong + 64) * sizeof(U) * kStrings);
+  const std::size_t dst = static_cast<std::size_t>(kLong + 64) * sizeof(U) * kStrings + 7;
+  for (int longAt = 0; longAt < kStrings; ++longAt)
+    for (int badAt = 0; badAt <= kStrings; ++badAt)  // kStrings: no bad entry
+      for (bool nullEntry : {true, false})
+        for (bool separated : {false, true}) {
+          int32_t lens[kStrings];
+          std::size_t offs[kStrings];
+          std::size_t at = 3;
+          for (int k = 0; k < kStrings; ++k) {
+            lens[k] = k == longAt ? kLong : (k * 5 + 1) % 9;
+            offs[k] = at;
+            at += static_cast<std::size_t>(lens[k] + 8) * sizeof(U);
+          }
+          t.clear(0, 2 * dst);
+          for (int k = 0; k < kStrings; ++k) t.fill<U>(offs[k], lens[k], 20 + k);
+          if (badAt < kStrings && !nullEntry) lens[badAt] = -1;
+          const U* pm[kStrings];
+          const U* pl[kStrings];
+          for (int k = 0; k < kStrings; ++k) {
+            pm[k] = k == badAt && nullEntry ? nullptr : t.at<U>(0, offs[k]);
+            pl[k] = k == badAt && nullEntry ? nullptr : t.at<U>(1, offs[k]);
+          }
+          t.sync();
+          const NuqStatus sm = separated ? nuqmodel::concatSet<U, true>(pm, lens, kStrings, '+', t.at<U>(0, dst))
+                                         : nuqmodel::concatSet<U, false>(pm, lens, kStrings, 0, t.at<U>(0, dst));
+          const NuqStatus sl = separated ? Exports<U>::concatSep()(pl, lens, kStrings, '+', t.at<U>(1, dst))
+                                         : Exports<U>::concatSet()(pl, lens, kStrings, t.at<U>(1, dst));
+          EXPECT_TWINS(t, sm, sl, "long at " << longAt << " bad at " << badAt << " null " << nullEntry
+                                            << " separated " << separated);
+        }
+}
+
 // The copy forms: every string length, positions at both ends and inside,
 // source and destination at every alignment (the destination's turning
 // with the source's), and the insertion into the source itself.
