@@ -126,12 +126,11 @@ class PieceFinder {
   // delimiter found by the search for a long piece, or -1.
   int32_t moveOn() {
     using namespace split_detail;
-    const __m256i value = value_;
     const std::size_t from = end_;
     if (total_ - from >= kBlockBytes) {
       at_ = from;
       end_ = from + kBlockBytes;
-      mask_ = blockMask<U>(bytes() + from, value) & kElementBits<U>;
+      mask_ = blockMask<U>(bytes() + from, value_) & kElementBits<U>;
       if (mask_ == 0 && total_ - end_ >= kBlockBytes) {
         const int32_t rest = static_cast<int32_t>(end_ / sizeof(U));
         const int32_t i = findCharForward(src_ + rest, len_ - rest, delimiter_);
@@ -147,7 +146,7 @@ class PieceFinder {
       const std::size_t left = total_ - from;
       at_ = from;
       end_ = total_;
-      mask_ = (blockMask<U>(bytes() + total_ - kBlockBytes, value) >> (kBlockBytes - left)) & kElementBits<U>;
+      mask_ = (blockMask<U>(bytes() + total_ - kBlockBytes, value_) >> (kBlockBytes - left)) & kElementBits<U>;
     }
     return -1;
   }
