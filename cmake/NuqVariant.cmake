@@ -26,8 +26,13 @@ if(NUQ_TARGET STREQUAL "win64")
   # 64-bit Windows finds the handler of a fault (a caller's bad pointer) by
   # unwinding each frame through its unwind data (.pdata/.xdata): every
   # function of the module keeps it.
+  # One section per function: the dispatcher's parts come from a
+  # relocatable link (cmake/NuqPart.cmake), and ld's relocatable link of
+  # x86-64 PE objects does not move the .pdata entries that point into a
+  # merged .text (each would keep its offset in its own object); entries
+  # that point to a section of their own are right.
   list(REMOVE_ITEM NUQ_LIBRARY_FLAGS -fno-asynchronous-unwind-tables)
-  list(APPEND NUQ_LIBRARY_FLAGS -fasynchronous-unwind-tables)
+  list(APPEND NUQ_LIBRARY_FLAGS -fasynchronous-unwind-tables -ffunction-sections)
 endif()
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
