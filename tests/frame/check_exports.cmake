@@ -4,7 +4,8 @@ cmake_policy(VERSION 3.25)
 #   - the definition: names in byte-wise sorted order, ordinals 1, 2, 3, ...;
 #   - Windows, win32 and win64 (objdump -p): every name at its ordinal and
 #     nothing else, an import table holding only msvcrt.dll's memmove (or
-#     none), and the version resource;
+#     none), and the version resource; on win64 a function table (.pdata)
+#     in order, with an entry at every function;
 #   - Linux (nm -D): exactly the export names defined, and nothing used from
 #     outside but memmove (objdump -p: the C runtime is the only library needed);
 #   - both: no constructor, thread-local or writable data sections; the
@@ -85,6 +86,46 @@ if(KIND STREQUAL "pe")
   endforeach()
   if(_dlls AND NOT _funcs STREQUAL "memmove")
     fail("imports ${_funcs} from msvcrt.dll; expected memmove only")
+  endif()
+
+  # win64: the function table (.pdata) in address order without overlaps,
+  # and an entry starting at every function of the module but the jump
+  # stubs of its imports (memmove), which keep the caller's frame as it is.
+  if(POINTER EQUAL 8)
+    string(REGEX MATCHALL "\n [0-9a-f]+:\t[0-9a-f]+ [0-9a-f]+ [0-9a-f]+" _rows "${_dump}")
+    if(NOT _rows)
+      fail("has no function table (.pdata): a fault inside it cannot be unwound")
+    endif()
+    set(_prev_end 0)
+    foreach(_row IN LISTS _rows)
+      string(REGEX MATCH "\t([0-9a-f]+) ([0-9a-f]+) ([0-9a-f]+)$" _m "${_row}")
+      math(EXPR _b "0x${CMAKE_MATCH_1}")
+      math(EXPR _e "0x${CMAKE_MATCH_2}")
+      if(_b LESS _prev_end OR NOT _e GREATER _b)
+        fail("function table entry ${CMAKE_MATCH_1}..${CMAKE_MATCH_2} out of order or overlapping its predecessor")
+      endif()
+      set(_prev_end ${_e})
+      set(_entry_${_b} 1)
+    endforeach()
+    execute_process(COMMAND ${OBJDUMP} -h ${MODULE} OUTPUT_VARIABLE _h)
+    string(REGEX MATCH "\.text +[0-9a-f]+ +([0-9a-f]+)" _m "${_h}")
+    math(EXPR _text "0x${CMAKE_MATCH_1}")
+    execute_process(COMMAND ${OBJDUMP} -t ${MODULE} OUTPUT_VARIABLE _syms)
+    string(REGEX MATCHALL "\(sec +1\)\(fl 0x00\)\(ty +20\)[^\n]* 0x[0-9a-f]+ [^\n]+" _funcs "${_syms}")
+    set(_bare "")
+    foreach(_f IN LISTS _funcs)
+      string(REGEX MATCH " 0x([0-9a-f]+) ([^ ]+)$" _m "${_f}")
+      set(_fn ${CMAKE_MATCH_2})
+      math(EXPR _at "${_text} + 0x${CMAKE_MATCH_1}")
+      if(NOT DEFINED _entry_${_at} AND NOT _fn STREQUAL "memmove")
+        list(APPEND _bare ${_fn})
+      endif()
+    endforeach()
+    if(_bare)
+      list(LENGTH _bare _n)
+      list(SUBLIST _bare 0 5 _some)
+      fail("${_n} functions have no unwind data, such as ${_some}")
+    endif()
   endif()
 
   # The version resource: a VERSION entry (type 16) in the resource
