@@ -3,9 +3,9 @@
 # everything).
 #
 #   include/                   every public header (include/*.h, include/*.hpp)
-#   bin/                       the modules on win32 (nuqch<code>.dll and the
+#   bin/                       the modules on Windows (nuqch<code>.dll and the
 #                              dispatcher nuqch.dll), nuqinfo
-#   lib/                       the modules on Linux (nuqch<code>.so, nuqch.so); on win32
+#   lib/                       the modules on Linux (nuqch<code>.so, nuqch.so); on Windows
 #                              the import libraries nuqch<code>.lib and the
 #                              module definitions nuqch<code>.def
 #   lib/cmake/nuqch/           nuqchConfig.cmake, nuqchConfigVersion.cmake,
@@ -56,7 +56,7 @@ function(nuq_install_package)
             INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
     # pkg-config: the Linux modules have no lib prefix, so -l<name> cannot
-    # name them; GNU ld's -l:<file> takes the file name as it is. On win32
+    # name them; GNU ld's -l:<file> takes the file name as it is. On Windows
     # ld finds the import library <name>.lib through -l<name>.
     if(WIN32)
       set(NUQ_PC_LIBS "-L\${libdir} -l$<TARGET_LINKER_FILE_BASE_NAME:${_module}>")
@@ -104,7 +104,7 @@ function(nuq_install_package)
   write_basic_package_version_file(${_out}/nuqchConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
   # A package serves builds of its own platform only: a win32 package and a
-  # linux32 package have the same pointer size.
+  # linux32 package have the same pointer size (as have win64 and linux64).
   if(WIN32)
     set(_platform Windows)
   else()
