@@ -18,7 +18,9 @@
 // 256-bit ones must have run emms or vzeroupper). Each call comes from the
 // random calls of the differential test (valid and bad arguments, every
 // aliasing it knows, lengths that reach every kernel path, the streamed copy
-// included) and must agree with the model in status and every byte.
+// included) and must agree with the model in status and every byte; so
+// must the first call of each export of a freshly loaded module (the
+// dispatcher's first calls choose the variant before they forward).
 //
 // The unwinding. The thunk is an ordinary x64 function with unwind data and
 // a language handler of its own (.seh_handler). A call gets one pointer
@@ -478,15 +480,32 @@ int main(int argc, char** argv) {
     std::printf("skipped: this processor lacks %s for %s\n", missing, file.c_str());
     return 77;
   }
-  HMODULE m = LoadLibraryA((programDir() + file).c_str());
+  const std::string path = programDir() + file;
+  Runner r;
+  r.checkYmm = nuqtest::ymmStateVisible();
+
+  // The first call of a freshly loaded module, one load per export: the
+  // dispatcher's first call of each export takes a path of its own (it
+  // chooses the variant, then forwards).
+  for (const Entry& e : nuqproof::entries()) {
+    HMODULE fresh = LoadLibraryA(path.c_str());
+    void* lib = fresh ? reinterpret_cast<void*>(GetProcAddress(fresh, e.name)) : nullptr;
+    if (!lib) {
+      r.fail("cannot load the module or resolve the export afresh", e.name);
+      if (fresh) FreeLibrary(fresh);
+      continue;
+    }
+    nuqproof::RandomChooser ch(nuqproof::mix(0x66697273ull, nuqproof::hashName(e.name)));
+    r.check(nuqproof::build(ch, e, nuqproof::BuildOptions{300, false}), lib);
+    FreeLibrary(fresh);
+  }
+
+  HMODULE m = LoadLibraryA(path.c_str());
   if (!m) {
     std::fprintf(stderr, "cannot load %s\n", file.c_str());
     return 1;
   }
   HMODULE msvcrt = GetModuleHandleA("msvcrt.dll");
-
-  Runner r;
-  r.checkYmm = nuqtest::ymmStateVisible();
 
   // An inaccessible reservation, and a readable buffer that ends right
   // before another one.
