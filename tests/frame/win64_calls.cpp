@@ -559,9 +559,21 @@ int main(int argc, char** argv) {
       r.check(nuqproof::build(ch, e, nuqproof::BuildOptions{len, false}), lib);
     }
     if (e.shape == nuqproof::Shape::TrimC) {
-      auto ch = chooser();
-      r.check(nuqproof::build(ch, e, nuqproof::BuildOptions{static_cast<int32_t>(kStreamedBytes / e.width), false}),
-              lib);
+      // The first of a few random strings whose kept part (the model's
+      // dstLen, the fifth argument) is one copy of 10 MiB or more.
+      const auto n = static_cast<int32_t>(kStreamedBytes / e.width);
+      bool streamed = false;
+      for (int tries = 0; tries < 40 && !streamed; ++tries) {
+        auto ch = chooser();
+        const Call c = nuqproof::build(ch, e, nuqproof::BuildOptions{n, false});
+        const nuqproof::Outcome want = nuqproof::run(c, nullptr);
+        int32_t kept = 0;
+        std::memcpy(&kept, want.arena.data() + c.args[4].v, sizeof kept);
+        if (int64_t{kept} * e.width < (int64_t{10} << 20)) continue;
+        r.check(c, lib);
+        streamed = true;
+      }
+      if (!streamed) r.fail("no random trim kept 10 MiB", e.name);
     }
 
     // Faults: each pointer argument (and the first entry of each pointer
