@@ -180,14 +180,12 @@ template <class U>
 // The entries: the short walks inline, the pass loops called.
 template <class U>
 [[gnu::always_inline]] inline int32_t findCharForward(const U* src, int32_t len, U value) {
-  if (len <= kShortWalk<U>) return firstInShortWalk(src, len, ValueWalk<U, true>{value});
-  return forwardInPasses(src, len, value);
+  return firstInWalk(src, len, ValueWalk<U, true>{value}, [=] { return forwardInPasses(src, len, value); });
 }
 
 template <class U>
 [[gnu::always_inline]] inline int32_t findCharBackward(const U* src, int32_t len, U value) {
-  if (len <= kShortWalk<U>) return lastInShortWalk(src, len, ValueWalk<U, true>{value});
-  return backwardInPasses(src, len, value);
+  return lastInWalk(src, len, ValueWalk<U, true>{value}, [=] { return backwardInPasses(src, len, value); });
 }
 
 template int32_t findCharForward<uint8_t>(const uint8_t*, int32_t, uint8_t);

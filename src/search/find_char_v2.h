@@ -16,6 +16,7 @@
 
 #include <immintrin.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -128,26 +129,37 @@ inline int32_t lastInTinyWalk(const U* src, int32_t len, const W& w) {
 }
 
 // Index of the first (last) element looked for in four blocks of lanes at
-// 0, E, at2 and at3 (at2 >= E, at3 > at2), of which one holds one: one test
-// on the first (last) two picks the pair, a second one the block.
+// 0, E, at2 and at2 + E (at2 >= E), of which one holds one. Each adjacent
+// pair is one 64-bit mask on 64-bit targets, so that one select picks the
+// answer; on 32-bit targets one test on a pair picks it, a second the block.
 template <class U, class W>
-inline int32_t firstOfFour(const W& w, __m256i l0, __m256i l1, __m256i l2, __m256i l3, int32_t at2, int32_t at3) {
+inline int32_t firstOfFour(const W& w, __m256i l0, __m256i l1, __m256i l2, __m256i l3, int32_t at2) {
   constexpr int32_t E = kBlock<U>;
   const auto hits = [&](__m256i l) { return w.hits(static_cast<uint32_t>(_mm256_movemask_epi8(l))); };
-  if (w.anyHits(W::merge(l0, l1))) {
-    const uint32_t m = hits(l0);
-    return m ? firstIn<U>(m) : E + firstIn<U>(hits(l1));
+  if constexpr (sizeof(void*) == 8) {
+    const uint64_t lo = hits(l0) | static_cast<uint64_t>(hits(l1)) << 32;
+    const uint64_t hi = hits(l2) | static_cast<uint64_t>(hits(l3)) << 32;
+    return lo ? static_cast<int32_t>(std::countr_zero(lo) / sizeof(U))
+              : at2 + static_cast<int32_t>(std::countr_zero(hi) / sizeof(U));
+  } else {
+    if (w.anyHits(W::merge(l0, l1))) {
+      const uint32_t m = hits(l0);
+      return m ? firstIn<U>(m) : E + firstIn<U>(hits(l1));
+    }
+    const uint32_t m = hits(l2);
+    return m ? at2 + firstIn<U>(m) : at2 + E + firstIn<U>(hits(l3));
   }
-  const uint32_t m = hits(l2);
-  return m ? at2 + firstIn<U>(m) : at3 + firstIn<U>(hits(l3));
 }
+// Backward, the pair test on both targets: the highest bit takes a bit scan
+// (no leading-zero count in this class), which the 64-bit select does not
+// hide.
 template <class U, class W>
-inline int32_t lastOfFour(const W& w, __m256i l0, __m256i l1, __m256i l2, __m256i l3, int32_t at2, int32_t at3) {
+inline int32_t lastOfFour(const W& w, __m256i l0, __m256i l1, __m256i l2, __m256i l3, int32_t at2) {
   constexpr int32_t E = kBlock<U>;
   const auto hits = [&](__m256i l) { return w.hits(static_cast<uint32_t>(_mm256_movemask_epi8(l))); };
   if (w.anyHits(W::merge(l2, l3))) {
     const uint32_t m = hits(l3);
-    return m ? at3 + lastIn<U>(m) : at2 + lastIn<U>(hits(l2));
+    return m ? at2 + E + lastIn<U>(m) : at2 + lastIn<U>(hits(l2));
   }
   const uint32_t m = hits(l1);
   return m ? E + lastIn<U>(m) : lastIn<U>(hits(l0));
@@ -172,7 +184,7 @@ inline int32_t firstInPassWalk(const U* src, int32_t len, const W& w) {
   const __m256i l2 = w.lanes(end - 2 * E);
   const __m256i l3 = w.lanes(end - E);
   if (w.anyHits(W::merge(W::merge(l0, l1), W::merge(l2, l3))) == 0) return -1;
-  return firstOfFour<U>(w, l0, l1, l2, l3, len - 2 * E, len - E);
+  return firstOfFour<U>(w, l0, l1, l2, l3, len - 2 * E);
 }
 template <class U, class W>
 inline int32_t lastInPassWalk(const U* src, int32_t len, const W& w) {
@@ -190,7 +202,7 @@ inline int32_t lastInPassWalk(const U* src, int32_t len, const W& w) {
   const __m256i l2 = w.lanes(end - 2 * E);
   const __m256i l3 = w.lanes(end - E);
   if (w.anyHits(W::merge(W::merge(l0, l1), W::merge(l2, l3))) == 0) return -1;
-  return lastOfFour<U>(w, l0, l1, l2, l3, len - 2 * E, len - E);
+  return lastOfFour<U>(w, l0, l1, l2, l3, len - 2 * E);
 }
 
 // One to two passes, kWalkPass < len <= kShortWalk: the pass at the start,
@@ -204,7 +216,7 @@ inline int32_t firstInTwoPassWalk(const U* src, int32_t len, const W& w) {
   const __m256i l1 = w.lanes(src + E);
   const __m256i l2 = w.lanes(src + 2 * E);
   const __m256i l3 = w.lanes(src + 3 * E);
-  if (w.anyHits(W::merge(W::merge(l0, l1), W::merge(l2, l3)))) return firstOfFour<U>(w, l0, l1, l2, l3, 2 * E, 3 * E);
+  if (w.anyHits(W::merge(W::merge(l0, l1), W::merge(l2, l3)))) return firstOfFour<U>(w, l0, l1, l2, l3, 2 * E);
   const int32_t rest = len - P;
   if (rest <= E) {
     // One block, ending at len, reaching back into the pass.
@@ -224,7 +236,7 @@ inline int32_t lastInTwoPassWalk(const U* src, int32_t len, const W& w) {
   const __m256i l2 = w.lanes(end - 2 * E);
   const __m256i l3 = w.lanes(end - E);
   if (w.anyHits(W::merge(W::merge(l0, l1), W::merge(l2, l3)))) {
-    const int32_t i = lastOfFour<U>(w, l0, l1, l2, l3, 2 * E, 3 * E);
+    const int32_t i = lastOfFour<U>(w, l0, l1, l2, l3, 2 * E);
     return len - 4 * E + i;
   }
   const int32_t rest = len - P;
@@ -236,29 +248,32 @@ inline int32_t lastInTwoPassWalk(const U* src, int32_t len, const W& w) {
   return lastInPassWalk(src, rest, w);
 }
 
-// The first (last) element looked for in a string of at most two passes,
-// 0 <= len <= kShortWalk, or -1.
-template <class U, class W>
-[[gnu::always_inline]] inline int32_t firstInShortWalk(const U* src, int32_t len, const W& w) {
+// The first (last) element looked for, or -1: the short walks up to two
+// passes, tested from the shortest strings up, and longer() (the caller's
+// pass loops, out of line) beyond.
+template <class U, class W, class Longer>
+[[gnu::always_inline]] inline int32_t firstInWalk(const U* src, int32_t len, const W& w, Longer longer) {
   constexpr int32_t kTiny = 4 / sizeof(U);
-  if (len <= kBlock<U>) {
+  if (len <= kBlock<U>) [[likely]] {
     if (len < kTiny) return firstInTinyWalk(src, len, w);
     const uint32_t m = blockWalkHits(src, len, w);
     return m ? firstIn<U>(m) : -1;
   }
   if (len <= kWalkPass<U>) return firstInPassWalk(src, len, w);
-  return firstInTwoPassWalk(src, len, w);
+  if (len <= kShortWalk<U>) return firstInTwoPassWalk(src, len, w);
+  return longer();
 }
-template <class U, class W>
-[[gnu::always_inline]] inline int32_t lastInShortWalk(const U* src, int32_t len, const W& w) {
+template <class U, class W, class Longer>
+[[gnu::always_inline]] inline int32_t lastInWalk(const U* src, int32_t len, const W& w, Longer longer) {
   constexpr int32_t kTiny = 4 / sizeof(U);
-  if (len <= kBlock<U>) {
+  if (len <= kBlock<U>) [[likely]] {
     if (len < kTiny) return lastInTinyWalk(src, len, w);
     const uint32_t m = blockWalkHits(src, len, w);
     return m ? lastIn<U>(m) : -1;
   }
   if (len <= kWalkPass<U>) return lastInPassWalk(src, len, w);
-  return lastInTwoPassWalk(src, len, w);
+  if (len <= kShortWalk<U>) return lastInTwoPassWalk(src, len, w);
+  return longer();
 }
 
 }  // namespace nuq::v2
