@@ -17,8 +17,10 @@
 //    block that ends exactly at the string's end; the trailing scan does
 //    the same from the end down. Blocks overlap only over elements already
 //    found equal to the trim character, so the element found is the one a
-//    plain element loop finds. Ranges below one block go element by
-//    element.
+//    plain element loop finds. Ranges of up to two passes take the short
+//    walks of the single-element search (search/find_char_v2.h), which look
+//    for the first or last element that differs from the character: inline,
+//    so that they compile into the export, with the block loops out of line.
 //  - Move: ascending steps of 128, 32, 16, 8, 4, 2 and 1 bytes, each step
 //    loading all its bytes before storing them, and no step going back over
 //    bytes already moved. With the destination at or below the source a
@@ -28,6 +30,7 @@
 #include "trim/trim_char.h"
 
 #include "frame/lanes_v2.h"
+#include "search/find_char_v2.h"
 
 #include <immintrin.h>
 
@@ -64,14 +67,13 @@ inline void store32(Byte* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<_
 
 }  // namespace
 
+namespace {
+
+// The block loops, for ranges longer than two passes (and, as they are
+// written, for any range of one block or more).
 template <class U>
-int32_t leadingCount(const U* src, int32_t n, U c) {
+[[gnu::noinline]] int32_t leadingInBlocks(const U* src, int32_t n, U c) {
   constexpr int32_t E = kBlock<U>;
-  if (n < E) {
-    for (int32_t i = 0; i < n; ++i)
-      if (src[i] != c) return i;
-    return n;
-  }
   const __m256i v = broadcast(c);
   if (uint32_t m = differMask(src, v)) return firstIn<U>(m);
   // Elements [0, i) equal c; i is at most one block, so the aligned blocks
@@ -99,14 +101,9 @@ int32_t leadingCount(const U* src, int32_t n, U c) {
 }
 
 template <class U>
-int32_t keptLength(const U* src, int32_t n, U c) {
+[[gnu::noinline]] int32_t keptInBlocks(const U* src, int32_t n, U c) {
   constexpr int32_t E = kBlock<U>;
   // src[0] differs from c, so every path below finds an element.
-  if (n < E) {
-    int32_t j = n - 1;
-    while (src[j] == c) --j;
-    return j + 1;
-  }
   const __m256i v = broadcast(c);
   if (uint32_t m = differMask(src + n - E, v)) return n - E + lastIn<U>(m) + 1;
   // Elements [j, n) equal c; j is at most one block below n, so the aligned
@@ -129,6 +126,21 @@ int32_t keptLength(const U* src, int32_t n, U c) {
     if (uint32_t m = differMask(src + j - E, v)) return j - E + lastIn<U>(m) + 1;
   // The first block starts at 0 and ends at or behind j; it holds src[0].
   return lastIn<U>(differMask(src, v)) + 1;
+}
+
+}  // namespace
+
+// The entries: the short walks inline, the block loops called.
+template <class U>
+[[gnu::always_inline]] inline int32_t leadingCount(const U* src, int32_t n, U c) {
+  const int32_t i = firstInWalk(src, n, ValueWalk<U, false>{c}, [=] { return leadingInBlocks(src, n, c); });
+  return i < 0 ? n : i;
+}
+
+template <class U>
+[[gnu::always_inline]] inline int32_t keptLength(const U* src, int32_t n, U c) {
+  // src[0] differs from c: the walk always finds an element.
+  return lastInWalk(src, n, ValueWalk<U, false>{c}, [=] { return keptInBlocks(src, n, c) - 1; }) + 1;
 }
 
 template <class U>
