@@ -2,9 +2,10 @@
 //
 // Both find the kept part with the same two scans: the leading count k,
 // then, over the rest, the kept length m. The in-place trim writes m to the
-// caller's length and moves the kept part down itself; the copy writes m to
-// the destination length and hands the kept part to the copy engine. When
-// nothing is kept the length becomes 0 and no element is written.
+// caller's length and moves the kept part down itself (when there is a
+// leading part to close up); the copy writes m to the destination length
+// and hands the kept part to the copy engine. When nothing is kept the
+// length becomes 0 and no element is written.
 #include "trim/trim_char.h"
 
 #include "frame/copy_engine.h"
@@ -25,7 +26,9 @@ NuqStatus trimCharInPlace(U* str, int32_t* len, uint32_t value) {
   }
   const int32_t m = kern::keptLength(str + k, n - k, c);
   *len = m;
-  kern::moveKept(str + k, str, m);
+  // With no leading characters the kept part is already in place: the move
+  // would store each element back where it was read from.
+  if (k > 0) kern::moveKept(str + k, str, m);
   return nuqStatusOk;
 }
 
