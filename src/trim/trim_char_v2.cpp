@@ -103,7 +103,7 @@ template <class U>
 template <class U>
 [[gnu::noinline]] int32_t keptInBlocks(const U* src, int32_t n, U c) {
   constexpr int32_t E = kBlock<U>;
-  // src[0] differs from c, so every path below finds an element.
+  // Some element differs from c, so every path below finds one.
   const __m256i v = broadcast(c);
   if (uint32_t m = differMask(src + n - E, v)) return n - E + lastIn<U>(m) + 1;
   // Elements [j, n) equal c; j is at most one block below n, so the aligned
@@ -124,7 +124,8 @@ template <class U>
   }
   for (; j >= E; j -= E)
     if (uint32_t m = differMask(src + j - E, v)) return j - E + lastIn<U>(m) + 1;
-  // The first block starts at 0 and ends at or behind j; it holds src[0].
+  // The first block starts at 0 and ends at or behind j; the element that
+  // differs lies in it.
   return lastIn<U>(differMask(src, v)) + 1;
 }
 
@@ -139,7 +140,7 @@ template <class U>
 
 template <class U>
 [[gnu::always_inline]] inline int32_t keptLength(const U* src, int32_t n, U c) {
-  // src[0] differs from c: the walk always finds an element.
+  // Some element differs from c: the walk always finds one.
   return lastInWalk(src, n, ValueWalk<U, false>{c}, [=] { return keptInBlocks(src, n, c) - 1; }) + 1;
 }
 

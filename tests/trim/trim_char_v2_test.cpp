@@ -74,6 +74,7 @@ void expectScans(const std::byte* bytes, int32_t n, const char* where, std::size
   ASSERT_EQ(nuq::v2::leadingCount(s, n, kTrim<U>), k.first) << context();
   if (k.first < n) {
     ASSERT_EQ(nuq::v2::keptLength(s + k.first, n - k.first, kTrim<U>), k.length) << context();
+    ASSERT_EQ(nuq::v2::keptLength(s, n, kTrim<U>), k.first + k.length) << context();
   }
   if (nuqtest::ymmStateVisible()) {
     ASSERT_FALSE(nuqtest::ymmUpperInUse()) << context();
