@@ -9,7 +9,9 @@
 // Core algorithm:
 //   shift-and-xor: only the last 32 elements can reach the result (proof
 //   below); from 32 elements on, those 32 are widened into 32-bit lanes,
-//   each shifted by its own distance from the end, and xor-folded.
+//   each shifted by its own distance from the end, and xor-folded. From 8
+//   to 31 elements the same with groups of eight from the start and from
+//   the end, the elements a group shares with one before it shifted out.
 //   multiply-by-31: h is the sum of c_i * 31^(len-1-i). A block of 32 bytes
 //   becomes eight 32-bit lane sums of four bytes (two pmadd steps), each
 //   multiplied by its power of 31 within the block; eight running sums are
@@ -86,14 +88,42 @@ inline __m256i widenEight(const U* p) {
     return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+// Below 8 elements the chain of shifts is short enough to run as it is.
+inline constexpr int32_t kShiftXorGroupsFrom = kLanes;
+
+// The terms c_i << (len - 1 - i) of the eight elements from index g, in
+// 32-bit lanes; lanes of elements below `counted`, which another group
+// already brings in, are shifted by 32 or more, which clears them.
+template <class U>
+inline __m256i shiftXorGroup(const U* src, int32_t len, int32_t g, int32_t counted) {
+  const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i shifts = _mm256_sub_epi32(_mm256_set1_epi32(len - 1 - g), laneIndex);
+  if (counted != 0) {
+    const __m256i again = _mm256_cmpgt_epi32(_mm256_set1_epi32(counted - g), laneIndex);
+    shifts = _mm256_or_si256(shifts, _mm256_and_si256(again, _mm256_set1_epi32(kShiftXorWindow)));
+  }
+  return _mm256_sllv_epi32(widenEight(src + g), shifts);
+}
+
 }  // namespace
 
 template <class U>
 uint32_t hashShiftXor(const U* src, int32_t len) {
-  if (len < kShiftXorWindow) {
+  if (len < kShiftXorGroupsFrom) {
     uint32_t h = 0;
     for (int32_t i = 0; i < len; ++i) h = (h << 1) ^ widen(src[i]);
     return h;
+  }
+  if (len < kShiftXorWindow) {
+    // Groups of eight from the start and groups that end at len, the
+    // latter without the elements the former hold: 8 to 15 elements take
+    // one of each, 16 to 31 two of each.
+    if (len < 2 * kLanes)
+      return xorLanes(_mm256_xor_si256(shiftXorGroup(src, len, 0, 0), shiftXorGroup(src, len, len - kLanes, kLanes)));
+    const __m256i front = _mm256_xor_si256(shiftXorGroup(src, len, 0, 0), shiftXorGroup(src, len, kLanes, 0));
+    const __m256i back = _mm256_xor_si256(shiftXorGroup(src, len, len - 2 * kLanes, 2 * kLanes),
+                                          shiftXorGroup(src, len, len - kLanes, 2 * kLanes));
+    return xorLanes(_mm256_xor_si256(front, back));
   }
   // Element k of the window (index len - 32 + k) is shifted by 31 - k.
   const U* w = src + len - kShiftXorWindow;
