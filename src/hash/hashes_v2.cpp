@@ -17,7 +17,9 @@
 //   multiplied by its power of 31 within the block; eight running sums are
 //   advanced by 31^(elements) per group of blocks and added up at the end.
 //   The last partial block is a load ending at len with the elements
-//   already counted masked to 0. When the output lies inside the source the
+//   already counted masked to 0. Below one block, from 8 elements, groups
+//   of eight elements from both ends, each weighted by its own power, the
+//   elements a group shares with one before it masked to 0. When the output lies inside the source the
 //   stores change the elements still to be read, and the element loop with
 //   its store after every element runs instead.
 //   multiply-by-33: the chain h = 33h ^ c over segments of the string, each
@@ -217,6 +219,32 @@ inline __m256i loadTable(const uint32_t* p) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
 }
 
+// 31^31 down to 31^0: the eight entries from 32 - len + g weight the eight
+// elements from index g of a string of len < 32 elements.
+struct Descending {
+  uint32_t p[kBlockBytes];
+};
+constexpr Descending makeDescending() {
+  Descending d{};
+  for (int32_t t = 0; t < kBlockBytes; ++t) d.p[t] = pow31(kBlockBytes - 1 - t);
+  return d;
+}
+inline constexpr Descending kPow31Down = makeDescending();
+
+// The weighted elements c_i * 31^(len - 1 - i) of the eight elements from
+// index g (len < 32), in 32-bit lanes; elements below `counted`, which
+// another group already brings in, give 0.
+template <class U>
+inline __m256i times31Group(const U* src, int32_t len, int32_t g, int32_t counted) {
+  __m256i c = widenEight(src + g);
+  if (counted != 0) {
+    const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    c = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(counted - g), laneIndex), c);
+  }
+  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPow31Down.p + kBlockBytes - len + g));
+  return _mm256_mullo_epi32(c, w);
+}
+
 // The eight lane sums of one block, unweighted. 8-bit: vpmaddubsw with the
 // bytes 31, 1 forms 31 c0 + c1 per pair (at most 8160, no saturation), then
 // vpmaddwd with the words 961, 1 forms 31^3 c0 + 31^2 c1 + 31 c2 + c3 per
@@ -237,11 +265,22 @@ inline __m256i laneSums(__m256i v) {
 template <class U>
 uint32_t times31Sum(const U* src, int32_t len) {
   constexpr int32_t E = kBlock<U>;
-  if (len < E) {
+  if (len < kLanes) {
     // Independent products, so that they overlap in the pipeline.
     uint32_t h = 0;
     for (int32_t i = 0; i < len; ++i) h += widen(src[i]) * kPow31.p[len - 1 - i];
     return h;
+  }
+  if (len < E) {
+    // Groups of eight from the start and groups that end at len, without
+    // the elements the former hold (as for the shift-and-xor hash): 8 to 15
+    // elements take one of each, 16 to 31 (8-bit only) two of each.
+    if (len < 2 * kLanes)
+      return addLanes(_mm256_add_epi32(times31Group(src, len, 0, 0), times31Group(src, len, len - kLanes, kLanes)));
+    const __m256i front = _mm256_add_epi32(times31Group(src, len, 0, 0), times31Group(src, len, kLanes, 0));
+    const __m256i back = _mm256_add_epi32(times31Group(src, len, len - 2 * kLanes, 2 * kLanes),
+                                          times31Group(src, len, len - kLanes, 2 * kLanes));
+    return addLanes(_mm256_add_epi32(front, back));
   }
   const Times31Table<U>& t = kTimes31<U>;
   const __m256i lastWeight = loadTable(t.weight[kGroup - 1]);
