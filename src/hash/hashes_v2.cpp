@@ -23,8 +23,9 @@
 //   stores change the elements still to be read, and the element loop with
 //   its store after every element runs instead.
 //   multiply-by-33: the chain h = 33h ^ c over segments of the string, each
-//   first searched for a zero element with 256-bit compares, so that the
-//   chain itself tests nothing.
+//   first searched for a zero element with 256-bit compares (strings of up
+//   to two passes with the short walks of the single-element search), so
+//   that the chain itself tests nothing.
 // No load reaches outside [src, src + len).
 #include <immintrin.h>
 
@@ -33,14 +34,12 @@
 
 #include "frame/words.h"
 #include "hash/hashes.h"
+#include "search/find_char_v2.h"
 
 namespace nuq::v2 {
 namespace {
 
-constexpr int32_t kBlockBytes = 32;  // one 256-bit register
-
-template <class U>
-inline constexpr int32_t kBlock = kBlockBytes / sizeof(U);  // elements per block
+constexpr int32_t kBlockSize = static_cast<int32_t>(kBlockBytes);  // bytes of one 256-bit register
 
 template <class U>
 constexpr uint32_t widen(U c) {
@@ -162,11 +161,11 @@ constexpr uint32_t pow31(int32_t k) {
 
 // 31^0 .. 31^32, modulo 2^32.
 struct Powers {
-  uint32_t p[kBlockBytes + 1];
+  uint32_t p[kBlockSize + 1];
 };
 constexpr Powers makePowers() {
   Powers t{};
-  for (int32_t k = 0; k <= kBlockBytes; ++k) t.p[k] = pow31(k);
+  for (int32_t k = 0; k <= kBlockSize; ++k) t.p[k] = pow31(k);
   return t;
 }
 inline constexpr Powers kPow31 = makePowers();
@@ -206,11 +205,11 @@ inline constexpr Times31Table<U> kTimes31 = makeTimes31Table<U>();
 // 32 zero bytes, then 32 bytes 0xFF: the 32 bytes from kKeepLast + 32 - n
 // clear the first n bytes of a block and keep the rest.
 struct KeepMask {
-  alignas(64) uint8_t b[2 * kBlockBytes];
+  alignas(64) uint8_t b[2 * kBlockSize];
 };
 constexpr KeepMask makeKeepMask() {
   KeepMask m{};
-  for (int32_t i = kBlockBytes; i < 2 * kBlockBytes; ++i) m.b[i] = 0xFF;
+  for (int32_t i = kBlockSize; i < 2 * kBlockSize; ++i) m.b[i] = 0xFF;
   return m;
 }
 inline constexpr KeepMask kKeepLast = makeKeepMask();
@@ -222,11 +221,11 @@ inline __m256i loadTable(const uint32_t* p) {
 // 31^31 down to 31^0: the eight entries from 32 - len + g weight the eight
 // elements from index g of a string of len < 32 elements.
 struct Descending {
-  uint32_t p[kBlockBytes];
+  uint32_t p[kBlockSize];
 };
 constexpr Descending makeDescending() {
   Descending d{};
-  for (int32_t t = 0; t < kBlockBytes; ++t) d.p[t] = pow31(kBlockBytes - 1 - t);
+  for (int32_t t = 0; t < kBlockSize; ++t) d.p[t] = pow31(kBlockSize - 1 - t);
   return d;
 }
 inline constexpr Descending kPow31Down = makeDescending();
@@ -241,7 +240,7 @@ inline __m256i times31Group(const U* src, int32_t len, int32_t g, int32_t counte
     const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     c = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(counted - g), laneIndex), c);
   }
-  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPow31Down.p + kBlockBytes - len + g));
+  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPow31Down.p + kBlockSize - len + g));
   return _mm256_mullo_epi32(c, w);
 }
 
@@ -310,7 +309,7 @@ uint32_t times31Sum(const U* src, int32_t len) {
     // form adds exactly the bias that blockOffset puts back).
     const int32_t r = len - i;
     const __m256i keep =
-        loadBlock(kKeepLast.b + kBlockBytes - (E - r) * static_cast<int32_t>(sizeof(U)));
+        loadBlock(kKeepLast.b + kBlockSize - (E - r) * static_cast<int32_t>(sizeof(U)));
     const __m256i v = _mm256_and_si256(loadBlock(src + len - E), keep);
     __m256i s = _mm256_mullo_epi32(laneSums<U>(v), lastWeight);
     if constexpr (sizeof(U) != 1) s = _mm256_add_epi32(s, loadTable(t.blockOffset));
@@ -371,22 +370,18 @@ inline uint32_t zeroMask(const U* p) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(eq));
 }
 
-template <class U>
-inline int32_t firstIn(uint32_t mask) {
-  return static_cast<int32_t>(std::countr_zero(mask) / sizeof(U));
-}
-
 // The first zero element in [from, to), or to. Elements [0, from) are known
 // not to be 0, so the last block may start before from.
 template <class U>
 int32_t firstZero(const U* src, int32_t from, int32_t to) {
   constexpr int32_t E = kBlock<U>;
-  int32_t i = from;
-  if (to < E) {
-    for (; i < to; ++i)
-      if (src[i] == 0) return i;
-    return to;
+  if (to <= kShortWalk<U>) {
+    // The whole string (a later segment starts far beyond): the short walks
+    // of the single-element search.
+    const int32_t z = firstInWalk(src, to, ValueWalk<U, true>{U(0)}, [] { return -1; });
+    return z < 0 ? to : z;
   }
+  int32_t i = from;
   for (; to - i >= 2 * E; i += 2 * E) {
     const uint32_t m0 = zeroMask(src + i);
     const uint32_t m1 = zeroMask(src + i + E);
