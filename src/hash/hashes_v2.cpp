@@ -108,8 +108,10 @@ inline __m256i shiftXorGroup(const U* src, int32_t len, int32_t g, int32_t count
 
 }  // namespace
 
+// Inline, so that it compiles into the export: a fixed number of steps at
+// every length.
 template <class U>
-uint32_t hashShiftXor(const U* src, int32_t len) {
+[[gnu::always_inline]] inline uint32_t hashShiftXor(const U* src, int32_t len) {
   if (len < kShiftXorGroupsFrom) {
     uint32_t h = 0;
     for (int32_t i = 0; i < len; ++i) h = (h << 1) ^ widen(src[i]);
@@ -260,27 +262,31 @@ inline __m256i laneSums(__m256i v) {
   }
 }
 
-// The multiply-by-31 hash of a string that no store can change.
+// The multiply-by-31 hash of a string that no store can change, shorter
+// than one block.
 template <class U>
-uint32_t times31Sum(const U* src, int32_t len) {
-  constexpr int32_t E = kBlock<U>;
+[[gnu::always_inline]] inline uint32_t times31Short(const U* src, int32_t len) {
   if (len < kLanes) {
     // Independent products, so that they overlap in the pipeline.
     uint32_t h = 0;
     for (int32_t i = 0; i < len; ++i) h += widen(src[i]) * kPow31.p[len - 1 - i];
     return h;
   }
-  if (len < E) {
-    // Groups of eight from the start and groups that end at len, without
-    // the elements the former hold (as for the shift-and-xor hash): 8 to 15
-    // elements take one of each, 16 to 31 (8-bit only) two of each.
-    if (len < 2 * kLanes)
-      return addLanes(_mm256_add_epi32(times31Group(src, len, 0, 0), times31Group(src, len, len - kLanes, kLanes)));
-    const __m256i front = _mm256_add_epi32(times31Group(src, len, 0, 0), times31Group(src, len, kLanes, 0));
-    const __m256i back = _mm256_add_epi32(times31Group(src, len, len - 2 * kLanes, 2 * kLanes),
-                                          times31Group(src, len, len - kLanes, 2 * kLanes));
-    return addLanes(_mm256_add_epi32(front, back));
-  }
+  // Groups of eight from the start and groups that end at len, without the
+  // elements the former hold (as for the shift-and-xor hash): 8 to 15
+  // elements take one of each, 16 to 31 (8-bit only) two of each.
+  if (len < 2 * kLanes)
+    return addLanes(_mm256_add_epi32(times31Group(src, len, 0, 0), times31Group(src, len, len - kLanes, kLanes)));
+  const __m256i front = _mm256_add_epi32(times31Group(src, len, 0, 0), times31Group(src, len, kLanes, 0));
+  const __m256i back = _mm256_add_epi32(times31Group(src, len, len - 2 * kLanes, 2 * kLanes),
+                                        times31Group(src, len, len - kLanes, 2 * kLanes));
+  return addLanes(_mm256_add_epi32(front, back));
+}
+
+// The same from one block on.
+template <class U>
+[[gnu::noinline]] uint32_t times31Blocks(const U* src, int32_t len) {
+  constexpr int32_t E = kBlock<U>;
   const Times31Table<U>& t = kTimes31<U>;
   const __m256i lastWeight = loadTable(t.weight[kGroup - 1]);
   __m256i acc = _mm256_setzero_si256();
@@ -335,18 +341,28 @@ inline bool outputInSource(const U* src, int32_t len, const uint32_t* out) {
 // output inside the source: 0 first and the running value after every
 // element, each store through storeWord (a byte-wise copy the compiler must
 // assume reaches every element), each element read after the store before.
+namespace {
+
+// The output inside the source: the element loop with its stores.
 template <class U>
-void hashTimes31(const U* src, int32_t len, uint32_t* out) {
-  if (!outputInSource(src, len, out)) {
-    storeWord(out, times31Sum(src, len));
-    return;
-  }
+[[gnu::noinline]] void times31InSource(const U* src, int32_t len, uint32_t* out) {
   storeWord(out, 0);
   uint32_t h = 0;
   for (int32_t i = 0; i < len; ++i) {
     h = (h << kTimesShift) - h + widen(src[i]);
     storeWord(out, h);
   }
+}
+
+}  // namespace
+
+template <class U>
+[[gnu::always_inline]] inline void hashTimes31(const U* src, int32_t len, uint32_t* out) {
+  if (!outputInSource(src, len, out)) [[likely]] {
+    storeWord(out, len < kBlock<U> ? times31Short(src, len) : times31Blocks(src, len));
+    return;
+  }
+  times31InSource(src, len, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -370,17 +386,12 @@ inline uint32_t zeroMask(const U* p) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(eq));
 }
 
-// The first zero element in [from, to), or to. Elements [0, from) are known
-// not to be 0, so the last block may start before from.
+// The first zero element in [from, to), or to; to is one block or more.
+// Elements [0, from) are known not to be 0, so the last block may start
+// before from.
 template <class U>
 int32_t firstZero(const U* src, int32_t from, int32_t to) {
   constexpr int32_t E = kBlock<U>;
-  if (to <= kShortWalk<U>) {
-    // The whole string (a later segment starts far beyond): the short walks
-    // of the single-element search.
-    const int32_t z = firstInWalk(src, to, ValueWalk<U, true>{U(0)}, [] { return -1; });
-    return z < 0 ? to : z;
-  }
   int32_t i = from;
   for (; to - i >= 2 * E; i += 2 * E) {
     const uint32_t m0 = zeroMask(src + i);
@@ -400,18 +411,42 @@ int32_t firstZero(const U* src, int32_t from, int32_t to) {
 
 }  // namespace
 
+namespace {
+
+// The chain over the elements [i, stop).
 template <class U>
-uint32_t hashTimes33Xor(const U* src, int32_t len) {
+[[gnu::always_inline]] inline uint32_t times33Chain(uint32_t h, const U* src, int32_t i, int32_t stop) {
+#pragma GCC unroll 4
+  for (; i < stop; ++i) h = ((h << kTimesShift) + h) ^ widen(src[i]);
+  return h;
+}
+
+// Strings longer than two passes, segment by segment.
+template <class U>
+[[gnu::noinline]] uint32_t times33Segments(const U* src, int32_t len) {
   constexpr int32_t kSegment = kZeroScanBytes / sizeof(U);
   uint32_t h = kTimes33Start;
   for (int32_t i = 0; i < len;) {
     const int32_t end = len - i > kSegment ? i + kSegment : len;
     const int32_t stop = firstZero(src, i, end);
-#pragma GCC unroll 4
-    for (; i < stop; ++i) h = ((h << kTimesShift) + h) ^ widen(src[i]);
+    h = times33Chain(h, src, i, stop);
     if (stop < end) break;
+    i = end;
   }
   return h;
+}
+
+}  // namespace
+
+// Up to two passes: the zero element by the short walks of the
+// single-element search, inline, then the chain.
+template <class U>
+[[gnu::always_inline]] inline uint32_t hashTimes33Xor(const U* src, int32_t len) {
+  if (len <= kShortWalk<U>) {
+    const int32_t z = firstInWalk(src, len, ValueWalk<U, true>{U(0)}, [] { return -1; });
+    return times33Chain(kTimes33Start, src, 0, z < 0 ? len : z);
+  }
+  return times33Segments(src, len);
 }
 
 template uint32_t hashShiftXor<uint8_t>(const uint8_t*, int32_t);
