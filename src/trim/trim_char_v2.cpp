@@ -134,14 +134,25 @@ template <class U>
 // The entries: the short walks inline, the block loops called.
 template <class U>
 [[gnu::always_inline]] inline int32_t leadingCount(const U* src, int32_t n, U c) {
-  const int32_t i = firstInWalk(src, n, ValueWalk<U, false>{c}, [=] { return leadingInBlocks(src, n, c); });
+  const ValueWalk<U, false> w{c};
+  // Beyond the short walks the first block, inline: the leading part of a
+  // long string is seldom longer.
+  const int32_t i = firstInWalk(src, n, w, [=] {
+    if (const uint32_t m = w.blockHits(src)) return firstIn<U>(m);
+    return leadingInBlocks(src, n, c);
+  });
   return i < 0 ? n : i;
 }
 
 template <class U>
 [[gnu::always_inline]] inline int32_t keptLength(const U* src, int32_t n, U c) {
   // Some element differs from c: the walk always finds one.
-  return lastInWalk(src, n, ValueWalk<U, false>{c}, [=] { return keptInBlocks(src, n, c) - 1; }) + 1;
+  const ValueWalk<U, false> w{c};
+  return lastInWalk(src, n, w, [=] {
+           constexpr int32_t E = kBlock<U>;
+           if (const uint32_t m = w.blockHits(src + n - E)) return n - E + lastIn<U>(m);
+           return keptInBlocks(src, n, c) - 1;
+         }) + 1;
 }
 
 template <class U>
