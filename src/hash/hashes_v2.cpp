@@ -109,9 +109,16 @@ inline __m256i shiftXorGroup(const U* src, int32_t len, int32_t g, int32_t count
 }  // namespace
 
 // Inline, so that it compiles into the export: a fixed number of steps at
-// every length.
+// every length. Like the other two entries, which the family header
+// declares, it is defined without `inline`, since other units call it
+// through that declaration (an explicit instantiation at the end), and
+// inlined into the frame, which the build compiles after this file in one
+// unit; GCC warns that a function not declared inline might not be
+// inlinable, and here its body is always visible.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
 template <class U>
-[[gnu::always_inline]] inline uint32_t hashShiftXor(const U* src, int32_t len) {
+[[gnu::always_inline]] uint32_t hashShiftXor(const U* src, int32_t len) {
   if (len < kShiftXorGroupsFrom) {
     uint32_t h = 0;
     for (int32_t i = 0; i < len; ++i) h = (h << 1) ^ widen(src[i]);
@@ -139,6 +146,7 @@ template <class U>
   }
   return xorLanes(x);
 }
+#pragma GCC diagnostic pop
 
 // ---------------------------------------------------------------------------
 // Multiply-by-31.
@@ -356,14 +364,17 @@ template <class U>
 
 }  // namespace
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"  // see hashShiftXor
 template <class U>
-[[gnu::always_inline]] inline void hashTimes31(const U* src, int32_t len, uint32_t* out) {
+[[gnu::always_inline]] void hashTimes31(const U* src, int32_t len, uint32_t* out) {
   if (!outputInSource(src, len, out)) [[likely]] {
     storeWord(out, len < kBlock<U> ? times31Short(src, len) : times31Blocks(src, len));
     return;
   }
   times31InSource(src, len, out);
 }
+#pragma GCC diagnostic pop
 
 // ---------------------------------------------------------------------------
 // Multiply-by-33.
@@ -440,14 +451,17 @@ template <class U>
 
 // Up to two passes: the zero element by the short walks of the
 // single-element search, inline, then the chain.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"  // see hashShiftXor
 template <class U>
-[[gnu::always_inline]] inline uint32_t hashTimes33Xor(const U* src, int32_t len) {
+[[gnu::always_inline]] uint32_t hashTimes33Xor(const U* src, int32_t len) {
   if (len <= kShortWalk<U>) {
     const int32_t z = firstInWalk(src, len, ValueWalk<U, true>{U(0)}, [] { return -1; });
     return times33Chain(kTimes33Start, src, 0, z < 0 ? len : z);
   }
   return times33Segments(src, len);
 }
+#pragma GCC diagnostic pop
 
 template uint32_t hashShiftXor<uint8_t>(const uint8_t*, int32_t);
 template uint32_t hashShiftXor<uint16_t>(const uint16_t*, int32_t);

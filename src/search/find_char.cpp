@@ -9,7 +9,7 @@ namespace nuq {
 namespace {
 
 // The 16-bit forward search after the tests: one write.
-inline NuqStatus findCharOnce(const uint16_t* src, int32_t len, uint32_t value, int32_t* pos) {
+[[gnu::always_inline]] inline NuqStatus findCharOnce(const uint16_t* src, int32_t len, uint32_t value, int32_t* pos) {
   *pos = kern::findCharForward(src, len, unitOf<uint16_t>(value));
   return nuqStatusOk;
 }

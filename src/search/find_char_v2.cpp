@@ -177,16 +177,26 @@ template <class U>
 
 }  // namespace
 
-// The entries: the short walks inline, the pass loops called.
+// The entries (the short walks inline, the loops called) are the kernels
+// that the family header declares: defined without `inline`, since other
+// units call them through that declaration (an explicit instantiation
+// below), and inlined into the frame, which the build compiles after this
+// file in one unit. GCC warns that a function not declared inline might not
+// be inlinable; here its body is always visible.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+
 template <class U>
-[[gnu::always_inline]] inline int32_t findCharForward(const U* src, int32_t len, U value) {
+[[gnu::always_inline]] int32_t findCharForward(const U* src, int32_t len, U value) {
   return firstInWalk(src, len, ValueWalk<U, true>{value}, [=] { return forwardInPasses(src, len, value); });
 }
 
 template <class U>
-[[gnu::always_inline]] inline int32_t findCharBackward(const U* src, int32_t len, U value) {
+[[gnu::always_inline]] int32_t findCharBackward(const U* src, int32_t len, U value) {
   return lastInWalk(src, len, ValueWalk<U, true>{value}, [=] { return backwardInPasses(src, len, value); });
 }
+
+#pragma GCC diagnostic pop
 
 template int32_t findCharForward<uint8_t>(const uint8_t*, int32_t, uint8_t);
 template int32_t findCharForward<uint16_t>(const uint16_t*, int32_t, uint16_t);

@@ -33,6 +33,19 @@ inline constexpr int32_t kWalkPass = kWalkPassBlocks * kBlock<U>;  // elements
 template <class U>
 inline constexpr int32_t kShortWalk = 2 * kWalkPass<U>;
 
+// Element index of the lowest (highest) set bit of a byte mask that is not
+// 0, as firstIn and lastIn give it, forced inline: the walks compile into
+// large exports, where the inliner's growth limits would otherwise leave
+// these one-instruction helpers as calls.
+template <class U>
+[[gnu::always_inline]] inline int32_t walkFirstIn(uint32_t mask) {
+  return static_cast<int32_t>(std::countr_zero(mask) / sizeof(U));
+}
+template <class U>
+[[gnu::always_inline]] inline int32_t walkLastIn(uint32_t mask) {
+  return static_cast<int32_t>((31 - std::countl_zero(mask)) / sizeof(U));
+}
+
 // What a walk looks for: elements equal to the value (kEqual) or elements
 // that differ from it. lanes() gives the equality lanes of a block; hits()
 // turns their byte mask into one with a bit set for each byte of an element
@@ -43,35 +56,59 @@ struct ValueWalk {
   U value;
 
   // The broadcasts are made where a path needs them, so that the paths of
-  // 16-byte loads never touch a 256-bit register.
-  __m256i wide() const { return broadcast(value); }
-  __m128i narrow() const {
+  // 16-byte loads never touch a 256-bit register. Every member is forced
+  // inline, as walkFirstIn is.
+  [[gnu::always_inline]] __m256i wide() const {
+    if constexpr (sizeof(U) == 1)
+      return _mm256_set1_epi8(static_cast<char>(value));
+    else
+      return _mm256_set1_epi16(static_cast<short>(value));
+  }
+  [[gnu::always_inline]] __m128i narrow() const {
     if constexpr (sizeof(U) == 1)
       return _mm_set1_epi8(static_cast<char>(value));
     else
       return _mm_set1_epi16(static_cast<short>(value));
   }
 
-  bool element(U u) const { return (u == value) == kEqual; }
-  __m256i lanes(const U* p) const { return equalLanes(p, wide()); }
-  __m128i lanes(__m128i x) const {
+  [[gnu::always_inline]] bool element(U u) const { return (u == value) == kEqual; }
+  [[gnu::always_inline]] __m256i lanes(const U* p) const {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    if constexpr (sizeof(U) == 1)
+      return _mm256_cmpeq_epi8(x, wide());
+    else
+      return _mm256_cmpeq_epi16(x, wide());
+  }
+  [[gnu::always_inline]] __m128i lanes(__m128i x) const {
     if constexpr (sizeof(U) == 1)
       return _mm_cmpeq_epi8(x, narrow());
     else
       return _mm_cmpeq_epi16(x, narrow());
   }
-  static uint32_t hits(uint32_t equalMask) { return kEqual ? equalMask : ~equalMask; }
-  static __m256i merge(__m256i a, __m256i b) { return kEqual ? _mm256_or_si256(a, b) : _mm256_and_si256(a, b); }
-  uint32_t blockHits(const U* p) const { return hits(static_cast<uint32_t>(_mm256_movemask_epi8(lanes(p)))); }
-  uint32_t halfHits(const unsigned char* p) const {
+  [[gnu::always_inline]] static uint32_t hits(uint32_t equalMask) { return kEqual ? equalMask : ~equalMask; }
+  [[gnu::always_inline]] static __m256i merge(__m256i a, __m256i b) {
+    return kEqual ? _mm256_or_si256(a, b) : _mm256_and_si256(a, b);
+  }
+  [[gnu::always_inline]] uint32_t blockHits(const U* p) const {
+    return hits(static_cast<uint32_t>(_mm256_movemask_epi8(lanes(p))));
+  }
+  [[gnu::always_inline]] uint32_t halfHits(const unsigned char* p) const {
     return hits(static_cast<uint32_t>(_mm_movemask_epi8(lanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))))));
   }
-  uint32_t anyHits(__m256i merged) const { return hits(static_cast<uint32_t>(_mm256_movemask_epi8(merged))); }
+  [[gnu::always_inline]] uint32_t anyHits(__m256i merged) const {
+    return hits(static_cast<uint32_t>(_mm256_movemask_epi8(merged)));
+  }
 };
 
 namespace walk {
 
-inline uint32_t load4(const unsigned char* p) {
+template <class U>
+[[gnu::always_inline]] inline U loadElement(const U* p) {
+  U u;
+  std::memcpy(&u, p, sizeof u);
+  return u;
+}
+[[gnu::always_inline]] inline uint32_t load4(const unsigned char* p) {
   uint32_t u;
   std::memcpy(&u, p, sizeof u);
   return u;
@@ -82,7 +119,7 @@ inline uint32_t load4(const unsigned char* p) {
 // Hit mask of a string of 4 to 32 bytes: bit b stands for byte b of the
 // string (both bytes of a 16-bit element carry the same bit).
 template <class U, class W>
-inline uint32_t blockWalkHits(const U* src, int32_t len, const W& w) {
+[[gnu::always_inline]] inline uint32_t blockWalkHits(const U* src, int32_t len, const W& w) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(src);
   const uint32_t bytes = static_cast<uint32_t>(len) * sizeof(U);
   if (bytes >= 16) {
@@ -106,25 +143,25 @@ inline uint32_t blockWalkHits(const U* src, int32_t len, const W& w) {
 // first, middle and last element cover the string; -1 when none is looked
 // for, or len is 0.
 template <class U, class W>
-inline int32_t firstInTinyWalk(const U* src, int32_t len, const W& w) {
+[[gnu::always_inline]] inline int32_t firstInTinyWalk(const U* src, int32_t len, const W& w) {
   if constexpr (sizeof(U) == 1) {
     if (len == 0) return -1;
     const int32_t mid = len >> 1;
     const int32_t last = len - 1;
     return w.element(src[0]) ? 0 : w.element(src[mid]) ? mid : w.element(src[last]) ? last : -1;
   } else {
-    return len != 0 && w.element(loadUnit(src)) ? 0 : -1;
+    return len != 0 && w.element(walk::loadElement(src)) ? 0 : -1;
   }
 }
 template <class U, class W>
-inline int32_t lastInTinyWalk(const U* src, int32_t len, const W& w) {
+[[gnu::always_inline]] inline int32_t lastInTinyWalk(const U* src, int32_t len, const W& w) {
   if constexpr (sizeof(U) == 1) {
     if (len == 0) return -1;
     const int32_t mid = len >> 1;
     const int32_t last = len - 1;
     return w.element(src[last]) ? last : w.element(src[mid]) ? mid : w.element(src[0]) ? 0 : -1;
   } else {
-    return len != 0 && w.element(loadUnit(src)) ? 0 : -1;
+    return len != 0 && w.element(walk::loadElement(src)) ? 0 : -1;
   }
 }
 
@@ -133,7 +170,7 @@ inline int32_t lastInTinyWalk(const U* src, int32_t len, const W& w) {
 // pair is one 64-bit mask on 64-bit targets, so that one select picks the
 // answer; on 32-bit targets one test on a pair picks it, a second the block.
 template <class U, class W>
-inline int32_t firstOfFour(const W& w, __m256i l0, __m256i l1, __m256i l2, __m256i l3, int32_t at2) {
+[[gnu::always_inline]] inline int32_t firstOfFour(const W& w, __m256i l0, __m256i l1, __m256i l2, __m256i l3, int32_t at2) {
   constexpr int32_t E = kBlock<U>;
   const auto hits = [&](__m256i l) { return w.hits(static_cast<uint32_t>(_mm256_movemask_epi8(l))); };
   if constexpr (sizeof(void*) == 8) {
@@ -144,38 +181,38 @@ inline int32_t firstOfFour(const W& w, __m256i l0, __m256i l1, __m256i l2, __m25
   } else {
     if (w.anyHits(W::merge(l0, l1))) {
       const uint32_t m = hits(l0);
-      return m ? firstIn<U>(m) : E + firstIn<U>(hits(l1));
+      return m ? walkFirstIn<U>(m) : E + walkFirstIn<U>(hits(l1));
     }
     const uint32_t m = hits(l2);
-    return m ? at2 + firstIn<U>(m) : at2 + E + firstIn<U>(hits(l3));
+    return m ? at2 + walkFirstIn<U>(m) : at2 + E + walkFirstIn<U>(hits(l3));
   }
 }
 // Backward, the pair test on both targets: the highest bit takes a bit scan
 // (no leading-zero count in this class), which the 64-bit select does not
 // hide.
 template <class U, class W>
-inline int32_t lastOfFour(const W& w, __m256i l0, __m256i l1, __m256i l2, __m256i l3, int32_t at2) {
+[[gnu::always_inline]] inline int32_t lastOfFour(const W& w, __m256i l0, __m256i l1, __m256i l2, __m256i l3, int32_t at2) {
   constexpr int32_t E = kBlock<U>;
   const auto hits = [&](__m256i l) { return w.hits(static_cast<uint32_t>(_mm256_movemask_epi8(l))); };
   if (w.anyHits(W::merge(l2, l3))) {
     const uint32_t m = hits(l3);
-    return m ? at2 + E + lastIn<U>(m) : at2 + lastIn<U>(hits(l2));
+    return m ? at2 + E + walkLastIn<U>(m) : at2 + walkLastIn<U>(hits(l2));
   }
   const uint32_t m = hits(l1);
-  return m ? E + lastIn<U>(m) : lastIn<U>(hits(l0));
+  return m ? E + walkLastIn<U>(m) : walkLastIn<U>(hits(l0));
 }
 
 // Index of the first (last) element looked for in a string of one block to
 // one pass, kBlock < len <= kWalkPass, or -1.
 template <class U, class W>
-inline int32_t firstInPassWalk(const U* src, int32_t len, const W& w) {
+[[gnu::always_inline]] inline int32_t firstInPassWalk(const U* src, int32_t len, const W& w) {
   constexpr int32_t E = kBlock<U>;
   const U* end = src + len;
   if (len <= 2 * E) {
     const uint32_t a = w.blockHits(src);
     const uint32_t b = w.blockHits(end - E);
     if ((a | b) == 0) return -1;
-    return a ? firstIn<U>(a) : len - E + firstIn<U>(b);
+    return a ? walkFirstIn<U>(a) : len - E + walkFirstIn<U>(b);
   }
   // Blocks at 0, E, len - 2E and len - E: the third may overlap the first
   // two, but is looked into only when they hold nothing.
@@ -187,14 +224,14 @@ inline int32_t firstInPassWalk(const U* src, int32_t len, const W& w) {
   return firstOfFour<U>(w, l0, l1, l2, l3, len - 2 * E);
 }
 template <class U, class W>
-inline int32_t lastInPassWalk(const U* src, int32_t len, const W& w) {
+[[gnu::always_inline]] inline int32_t lastInPassWalk(const U* src, int32_t len, const W& w) {
   constexpr int32_t E = kBlock<U>;
   const U* end = src + len;
   if (len <= 2 * E) {
     const uint32_t a = w.blockHits(src);
     const uint32_t b = w.blockHits(end - E);
     if ((a | b) == 0) return -1;
-    return b ? len - E + lastIn<U>(b) : lastIn<U>(a);
+    return b ? len - E + walkLastIn<U>(b) : walkLastIn<U>(a);
   }
   // The mirror image: the second block may overlap the last two.
   const __m256i l0 = w.lanes(src);
@@ -209,7 +246,7 @@ inline int32_t lastInPassWalk(const U* src, int32_t len, const W& w) {
 // then the rest (one to four blocks) as a walk of its own; backward, the
 // pass at the end, then the rest at the start.
 template <class U, class W>
-inline int32_t firstInTwoPassWalk(const U* src, int32_t len, const W& w) {
+[[gnu::always_inline]] inline int32_t firstInTwoPassWalk(const U* src, int32_t len, const W& w) {
   constexpr int32_t E = kBlock<U>;
   constexpr int32_t P = kWalkPass<U>;
   const __m256i l0 = w.lanes(src);
@@ -221,13 +258,13 @@ inline int32_t firstInTwoPassWalk(const U* src, int32_t len, const W& w) {
   if (rest <= E) {
     // One block, ending at len, reaching back into the pass.
     const uint32_t m = w.blockHits(src + len - E);
-    return m ? len - E + firstIn<U>(m) : -1;
+    return m ? len - E + walkFirstIn<U>(m) : -1;
   }
   const int32_t i = firstInPassWalk(src + P, rest, w);
   return i < 0 ? -1 : P + i;
 }
 template <class U, class W>
-inline int32_t lastInTwoPassWalk(const U* src, int32_t len, const W& w) {
+[[gnu::always_inline]] inline int32_t lastInTwoPassWalk(const U* src, int32_t len, const W& w) {
   constexpr int32_t E = kBlock<U>;
   constexpr int32_t P = kWalkPass<U>;
   const U* end = src + len;
@@ -243,7 +280,7 @@ inline int32_t lastInTwoPassWalk(const U* src, int32_t len, const W& w) {
   if (rest <= E) {
     // One block, starting at 0, reaching up into the pass.
     const uint32_t m = w.blockHits(src);
-    return m ? lastIn<U>(m) : -1;
+    return m ? walkLastIn<U>(m) : -1;
   }
   return lastInPassWalk(src, rest, w);
 }
@@ -257,7 +294,7 @@ template <class U, class W, class Longer>
   if (len <= kBlock<U>) [[likely]] {
     if (len < kTiny) return firstInTinyWalk(src, len, w);
     const uint32_t m = blockWalkHits(src, len, w);
-    return m ? firstIn<U>(m) : -1;
+    return m ? walkFirstIn<U>(m) : -1;
   }
   if (len <= kWalkPass<U>) return firstInPassWalk(src, len, w);
   if (len <= kShortWalk<U>) return firstInTwoPassWalk(src, len, w);
@@ -269,7 +306,7 @@ template <class U, class W, class Longer>
   if (len <= kBlock<U>) [[likely]] {
     if (len < kTiny) return lastInTinyWalk(src, len, w);
     const uint32_t m = blockWalkHits(src, len, w);
-    return m ? lastIn<U>(m) : -1;
+    return m ? walkLastIn<U>(m) : -1;
   }
   if (len <= kWalkPass<U>) return lastInPassWalk(src, len, w);
   if (len <= kShortWalk<U>) return lastInTwoPassWalk(src, len, w);

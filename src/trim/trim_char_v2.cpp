@@ -131,9 +131,17 @@ template <class U>
 
 }  // namespace
 
-// The entries: the short walks inline, the block loops called.
+// The entries (the short walks inline, the loops called) are the kernels
+// that the family header declares: defined without `inline`, since other
+// units call them through that declaration (an explicit instantiation
+// below), and inlined into the frame, which the build compiles after this
+// file in one unit. GCC warns that a function not declared inline might not
+// be inlinable; here its body is always visible.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+
 template <class U>
-[[gnu::always_inline]] inline int32_t leadingCount(const U* src, int32_t n, U c) {
+[[gnu::always_inline]] int32_t leadingCount(const U* src, int32_t n, U c) {
   const ValueWalk<U, false> w{c};
   // Beyond the short walks the first block, inline: the leading part of a
   // long string is seldom longer.
@@ -145,7 +153,7 @@ template <class U>
 }
 
 template <class U>
-[[gnu::always_inline]] inline int32_t keptLength(const U* src, int32_t n, U c) {
+[[gnu::always_inline]] int32_t keptLength(const U* src, int32_t n, U c) {
   // Some element differs from c: the walk always finds one.
   const ValueWalk<U, false> w{c};
   return lastInWalk(src, n, w, [=] {
@@ -154,6 +162,8 @@ template <class U>
            return keptInBlocks(src, n, c) - 1;
          }) + 1;
 }
+
+#pragma GCC diagnostic pop
 
 template <class U>
 void moveKept(const U* src, U* dst, int32_t m) {
