@@ -155,9 +155,15 @@ template <class U>
 template <class U>
 [[gnu::always_inline]] int32_t keptLength(const U* src, int32_t n, U c) {
   // Some element differs from c: the walk always finds one.
-  const ValueWalk<U, false> w{c};
-  return lastInWalk(src, n, w, [=] {
+  return lastInWalk(src, n, ValueWalk<U, false>{c}, [=] {
+           // Beyond the short walks the last block, inline. The character
+           // passes through an empty asm, so that its broadcast is made here
+           // and not kept from the leading scan across that scan's call (in
+           // memory, on a stack the export would then have to realign).
            constexpr int32_t E = kBlock<U>;
+           uint32_t opaque = c;
+           asm("" : "+r"(opaque));
+           const ValueWalk<U, false> w{static_cast<U>(opaque)};
            if (const uint32_t m = w.blockHits(src + n - E)) return n - E + lastIn<U>(m);
            return keptInBlocks(src, n, c) - 1;
          }) + 1;
