@@ -5,9 +5,21 @@
 // or more. 16-bit strings may start at odd addresses: every access is an
 // unaligned one.
 //
-// Core algorithm: a block is 32 bytes (32 or 16 units). The letters of the
-// other case are found lane-wise (an unsigned range test of the whole unit)
-// and mapped by flipping the case-distance bit in their lanes.
+// Core algorithm: strings of up to 64 bytes take a short path inlined into
+// the export; longer ones go block by block, out of line.
+//   Short, to a copy: overlapping loads that cover the source exactly, the
+//   letters mapped in registers, stores that cover the destination exactly
+//   (case_lanes_v2.h, mapShortCopy). All loads come first, which is what
+//   the plain loop gives unless the destination starts inside the source
+//   and above it; such a copy runs the plain loop.
+//   Short, in place: the same loads find which units change. Nothing
+//   changes: nothing is stored. Every unit changes: the mapped registers
+//   are stored as for a copy (the units of the overlap get their changed
+//   value twice). Otherwise each changed unit alone has its case bit
+//   flipped in memory, by a loop over the bits of the change mask.
+// A block is 32 bytes (32 or 16 units). The letters of the other case are
+// found lane-wise (an unsigned range test of the whole unit) and mapped by
+// flipping the case-distance bit in their lanes.
 //   In place: only the letters that change are written, as in the plain
 //   loop. A block without one is not stored; a block that changes in every
 //   unit is stored whole; in any other block each changed unit is stored on
@@ -21,8 +33,7 @@
 //   case_lanes_v2.h allows it; the remaining units, and every unit of a
 //   destination 1 to 31 bytes above the source, go one at a time as in the
 //   plain loop.
-// Strings shorter than one block run the plain loop. Nothing outside the
-// string, source or destination is read or written.
+// Nothing outside the string, source or destination is read or written.
 #include "case/latin_case.h"
 
 #include <bit>
@@ -31,6 +42,8 @@
 
 namespace nuq::v2 {
 namespace {
+
+using U8 = unsigned char;
 
 // The first unit of the letters that change under the mapping.
 template <LatinCase C>
@@ -104,15 +117,9 @@ inline void mapBlockInPlace(U* p, uint32_t keep) {
   }
 }
 
-}  // namespace
-
 template <LatinCase C, class U>
-void mapLatinInPlace(U* str, int32_t len) {
+[[gnu::noinline]] void mapLongInPlace(U* str, int32_t len) {
   constexpr int32_t E = kBlock<U>;
-  if (len < E) {
-    plainInPlace<C>(str, 0, len);
-    return;
-  }
   int32_t i = 0;
   for (; len - i >= E; i += E) mapBlockInPlace<C>(str + i, ~0u);
   if (i < len) {
@@ -123,10 +130,10 @@ void mapLatinInPlace(U* str, int32_t len) {
 }
 
 template <LatinCase C, class U>
-void mapLatinCopy(const U* src, U* dst, int32_t len) {
+[[gnu::noinline]] void mapLongCopy(const U* src, U* dst, int32_t len) {
   constexpr int32_t E = kBlock<U>;
   const BlockOverlap overlap = blockOverlap(src, dst, len);
-  if (len < E || !overlap.blocks) {
+  if (!overlap.blocks) {
     plainCopy<C>(src, dst, 0, len);
     return;
   }
@@ -143,6 +150,111 @@ void mapLatinCopy(const U* src, U* dst, int32_t len) {
       plainCopy<C>(src, dst, i, len);
   }
 }
+
+// Flips the case bit of the unit at each set bit of m (byte offsets from p;
+// the bit sits in a unit's low byte).
+inline void flipAt(U8* p, uint32_t m) {
+  for (; m != 0; m &= m - 1) p[std::countr_zero(m)] ^= kLatinCaseDistance;
+}
+
+// The short path in place: 4 to 64 bytes.
+template <LatinCase C, class U>
+[[gnu::always_inline]] inline void mapShortInPlace(U* str, uint32_t bytes) {
+  auto* p = reinterpret_cast<U8*>(str);
+  constexpr uint32_t kUnitBits = sizeof(U) == 1 ? ~0u : 0x55555555u;  // a unit's low byte
+  uint32_t m;
+  if (bytes <= 16) {
+    if (bytes >= 8) {
+      const __m128i v = _mm_unpacklo_epi64(loadLow64(p), loadLow64(p + bytes - 8));
+      const __m128i lanes = letterLanes<U>(v, kFromFirst<C>);
+      const uint32_t two = static_cast<uint32_t>(_mm_movemask_epi8(lanes));
+      m = (two & 0xFF) | (two >> 8) << (bytes - 8);
+      if (m == 0) return;
+      if (m == (1u << bytes) - 1) {
+        const __m128i r = flipCase<U>(v, lanes);
+        storeLow64(p, r);
+        storeHigh64(p + bytes - 8, r);
+        return;
+      }
+    } else {
+      const __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(loadBytes<int32_t>(p)),
+                                           _mm_cvtsi32_si128(loadBytes<int32_t>(p + bytes - 4)));
+      const __m128i lanes = letterLanes<U>(v, kFromFirst<C>);
+      const uint32_t two = static_cast<uint32_t>(_mm_movemask_epi8(lanes));
+      m = (two & 0xF) | (two >> 4) << (bytes - 4);
+      if (m == 0) return;
+      if (m == (1u << bytes) - 1) {
+        const __m128i r = flipCase<U>(v, lanes);
+        storeBytes<int32_t>(p, _mm_cvtsi128_si32(r));
+        storeBytes<int32_t>(p + bytes - 4, _mm_extract_epi32(r, 1));
+        return;
+      }
+    }
+  } else if (bytes <= 32) {
+    const __m128i a = load128(p), b = load128(p + bytes - 16);
+    const __m128i la = letterLanes<U>(a, kFromFirst<C>), lb = letterLanes<U>(b, kFromFirst<C>);
+    m = static_cast<uint32_t>(_mm_movemask_epi8(la)) |
+        static_cast<uint32_t>(_mm_movemask_epi8(lb)) << (bytes - 16);
+    if (m == 0) return;
+    if (m == ~0u >> (32 - bytes)) {
+      store128(p, flipCase<U>(a, la));
+      store128(p + bytes - 16, flipCase<U>(b, lb));
+      return;
+    }
+  } else {
+    const __m256i a = loadBlock(p), b = loadBlock(p + bytes - 32);
+    const __m256i la = letterLanes<U>(a, kFromFirst<C>), lb = letterLanes<U>(b, kFromFirst<C>);
+    const uint32_t ma = byteMask(la), mb = byteMask(lb);
+    if ((ma | mb) == 0) return;
+    if ((ma & mb) == ~0u) {
+      storeBlock(p, flipCase<U>(a, la));
+      storeBlock(p + bytes - 32, flipCase<U>(b, lb));
+      return;
+    }
+    // The second register's units below byte 32 are the first's.
+    flipAt(p, ma & kUnitBits);
+    flipAt(p + bytes - 32, mb & kUnitBits & ~0u << (64 - bytes));
+    return;
+  }
+  flipAt(p, m & kUnitBits);
+}
+
+}  // namespace
+
+// Strings of up to 64 bytes go through the short paths, inlined here (and
+// so into the export, in the same translation unit).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"  // always_inline on an instantiated template
+
+template <LatinCase C, class U>
+[[gnu::always_inline]] void mapLatinInPlace(U* str, int32_t len) {
+  const uint32_t bytes = static_cast<uint32_t>(len) * sizeof(U);
+  if (bytes <= 64) {
+    if (bytes >= 4)
+      mapShortInPlace<C>(str, bytes);
+    else
+      plainInPlace<C>(str, 0, len);
+    return;
+  }
+  mapLongInPlace<C>(str, len);
+}
+
+template <LatinCase C, class U>
+[[gnu::always_inline]] void mapLatinCopy(const U* src, U* dst, int32_t len) {
+  const uint32_t bytes = static_cast<uint32_t>(len) * sizeof(U);
+  if (bytes <= 64) {
+    if (bytes == 0) return;
+    if (shortCopyMayLoadFirst(src, dst, bytes))
+      mapShortCopy(src, dst, bytes, [](auto v) { return mapLetters<U>(v, kFromFirst<C>); },
+                   [](auto) { return true; });
+    else
+      plainCopy<C>(src, dst, 0, len);
+    return;
+  }
+  mapLongCopy<C>(src, dst, len);
+}
+
+#pragma GCC diagnostic pop
 
 template void mapLatinInPlace<LatinCase::Upper, uint8_t>(uint8_t*, int32_t);
 template void mapLatinInPlace<LatinCase::Lower, uint8_t>(uint8_t*, int32_t);
