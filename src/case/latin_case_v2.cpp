@@ -15,8 +15,9 @@
 //   Short, in place: the same loads find which units change. Nothing
 //   changes: nothing is stored. Every unit changes: the mapped registers
 //   are stored as for a copy (the units of the overlap get their changed
-//   value twice). Otherwise each changed unit alone has its case bit
-//   flipped in memory, by a loop over the bits of the change mask.
+//   value twice). Otherwise the string is mapped into a copy on the stack
+//   and each changed unit alone is stored from there, by a loop over the
+//   bits of the change mask.
 // A block is 32 bytes (32 or 16 units). The letters of the other case are
 // found lane-wise (an unsigned range test of the whole unit) and mapped by
 // flipping the case-distance bit in their lanes.
@@ -151,10 +152,20 @@ template <LatinCase C, class U>
   }
 }
 
-// Flips the case bit of the unit at each set bit of m (byte offsets from p;
-// the bit sits in a unit's low byte).
-inline void flipAt(U8* p, uint32_t m) {
-  for (; m != 0; m &= m - 1) p[std::countr_zero(m)] ^= kLatinCaseDistance;
+// Short strings with at most this many units to change store them one by
+// one, by a loop over the bits of the change mask; with more, every unit
+// goes, to its place or a scratch copy.
+constexpr int kFewShortChanges = 2;
+
+// Stores the byte of `mapped` at each set bit of m (byte offsets from p;
+// a unit's low byte, which holds its case bit). The mapped bytes come from
+// a copy on the stack rather than from a load of each unit and its store,
+// whose loads would wait on the stores just made to the bytes beside them.
+inline void storeAt(U8* p, const U8* mapped, uint32_t m) {
+  for (; m != 0; m &= m - 1) {
+    const uint32_t k = static_cast<uint32_t>(std::countr_zero(m));
+    p[k] = mapped[k];
+  }
 }
 
 // The short path in place: 4 to 64 bytes.
@@ -211,12 +222,41 @@ template <LatinCase C, class U>
       storeBlock(p + bytes - 32, flipCase<U>(b, lb));
       return;
     }
-    // The second register's units below byte 32 are the first's.
-    flipAt(p, ma & kUnitBits);
-    flipAt(p + bytes - 32, mb & kUnitBits & ~0u << (64 - bytes));
+    // As two blocks of the long pass; the second one's units below byte 32
+    // are the first's.
+    mapBlockInPlace<C>(str, ~0u);
+    mapBlockInPlace<C>(reinterpret_cast<U*>(p + bytes - 32), ~0u << (64 - bytes));
     return;
   }
-  flipAt(p, m & kUnitBits);
+  U8 mapped[32];
+  mapShortCopy(str, reinterpret_cast<U*>(mapped), bytes, [](auto v) { return mapLetters<U>(v, kFromFirst<C>); },
+               [](auto) { return true; });
+  m &= kUnitBits;
+  if (std::popcount(m) <= kFewShortChanges) {
+    storeAt(p, mapped, m);
+    return;
+  }
+  // Many changes: every unit's low byte is stored, to its place when it
+  // changes and to a scratch copy when not, with no branch per unit; from
+  // 16 bytes as two unrolled halves of 16 that overlap in the middle (the
+  // second half's units of the overlap go to the scratch copy).
+  U8 scratch[32];
+  auto storeHalf = [&](uint32_t at, uint32_t half) {
+#pragma GCC unroll 16
+    for (uint32_t k = 0; k < 16; k += sizeof(U)) {
+      U8* const to = (half >> k) & 1 ? p + at + k : scratch + k;
+      *to = mapped[at + k];
+    }
+  };
+  if (bytes >= 16) {
+    storeHalf(0, m & 0xFFFF);
+    storeHalf(bytes - 16, m >> (bytes - 16) & ~0u << (32 - bytes));
+    return;
+  }
+  for (uint32_t k = 0; k < bytes; k += sizeof(U)) {
+    U8* const to = (m >> k) & 1 ? p + k : scratch + k;
+    *to = mapped[k];
+  }
 }
 
 }  // namespace
