@@ -60,6 +60,22 @@ inline V mapLetters(V v, uint32_t first) {
   return flipCase<U>(v, letterLanes<U>(v, first));
 }
 
+// The same on the units packed in a 32-bit word, for strings of a few
+// bytes: no vector constants to build. Each unit's top bit is set aside;
+// below it, adding per-unit constants sets the top bit of the units from
+// `first` on and of those past the last letter, without a carry into the
+// next unit. A letter has the first and neither of the others.
+template <class U>
+inline uint32_t mapLetters(uint32_t w, uint32_t first) {
+  constexpr uint32_t kTop = sizeof(U) == 1 ? 0x80808080u : 0x80008000u;
+  constexpr uint32_t kOnes = sizeof(U) == 1 ? 0x01010101u : 0x00010001u;
+  const uint32_t low = w & ~kTop;  // each unit without its top bit
+  const uint32_t fromFirst = low + ((kTop / kOnes) - first) * kOnes;
+  const uint32_t pastLast = low + ((kTop / kOnes) - 1 - (first + kLatinLetters - 1)) * kOnes;
+  const uint32_t letters = fromFirst & ~pastLast & ~w & kTop;
+  return w ^ (letters >> (8 * sizeof(U) - 1 - 5));  // the top bit onto the case bit
+}
+
 inline __m256i loadBlock(const void* p) {
   return _mm256_loadu_si256(static_cast<const __m256i*>(p));
 }
@@ -143,12 +159,13 @@ inline bool shortCopyMayLoadFirst(const U* src, const U* dst, std::uintptr_t byt
 // exactly [src, src + bytes), overlapping in the middle: two 32-byte ones
 // for 33 to 64 bytes, two 16-byte ones for 16 to 32, two 8-byte ones (the
 // halves of one register) for 8 to 15, two 4-byte ones for 4 to 7, and
-// below that the first, middle and last byte, or the one 16-bit unit. All
+// below that the first, middle and last byte, or the one 16-bit unit; the
+// last two classes in general registers (packed in 32-bit words). All
 // loads come before the first store; the stores cover exactly
 // [dst, dst + bytes), the units of the overlap twice with the same value.
-// map(v) maps the lanes of a 128- or 256-bit register. When accept(v), on
-// the loaded units (the two loads' OR), says no, nothing is written and the
-// answer is false.
+// map(v) maps the lanes of a 128- or 256-bit register or the units of a
+// 32-bit word. When accept(v), on the loaded units (the two loads' OR),
+// says no, nothing is written and the answer is false.
 template <class U, class Map, class Accept>
 [[gnu::always_inline]] inline bool mapShortCopy(const U* src, U* dst, std::uintptr_t bytes, Map map,
                                                 Accept accept) {
@@ -162,24 +179,23 @@ template <class U, class Map, class Accept>
       storeLow64(d, v);
       storeHigh64(d + bytes - 8, v);
     } else if (bytes >= 4) {
-      __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(loadBytes<int32_t>(s)),
-                                     _mm_cvtsi32_si128(loadBytes<int32_t>(s + bytes - 4)));
-      if (!accept(v)) return false;
-      v = map(v);
-      storeBytes<int32_t>(d, _mm_cvtsi128_si32(v));
-      storeBytes<int32_t>(d + bytes - 4, _mm_extract_epi32(v, 1));
+      const uint32_t lo = loadBytes<uint32_t>(s), hi = loadBytes<uint32_t>(s + bytes - 4);
+      if (!accept(lo | hi)) return false;
+      const uint32_t mlo = map(lo), mhi = map(hi);
+      storeBytes<uint32_t>(d, mlo);
+      storeBytes<uint32_t>(d + bytes - 4, mhi);
     } else if constexpr (sizeof(U) == 1) {  // 1 to 3 bytes
       const std::uintptr_t mid = bytes >> 1;
-      __m128i v = _mm_cvtsi32_si128(s[0] | s[mid] << 8 | s[bytes - 1] << 16);
-      if (!accept(v)) return false;
-      const uint32_t r = static_cast<uint32_t>(_mm_cvtsi128_si32(map(v)));
+      const uint32_t w = s[0] | s[mid] << 8 | s[bytes - 1] << 16;
+      if (!accept(w)) return false;
+      const uint32_t r = map(w);
       d[0] = static_cast<unsigned char>(r);
       d[mid] = static_cast<unsigned char>(r >> 8);
       d[bytes - 1] = static_cast<unsigned char>(r >> 16);
     } else {  // one 16-bit unit
-      __m128i v = _mm_cvtsi32_si128(loadBytes<uint16_t>(s));
-      if (!accept(v)) return false;
-      storeBytes<uint16_t>(d, static_cast<uint16_t>(_mm_cvtsi128_si32(map(v))));
+      const uint32_t w = loadBytes<uint16_t>(s);
+      if (!accept(w)) return false;
+      storeBytes<uint16_t>(d, static_cast<uint16_t>(map(w)));
     }
   } else if (bytes <= 32) {
     __m128i a = load128(s), b = load128(s + bytes - 16);

@@ -78,10 +78,12 @@ template <UnicodeCase C>
   }
 }
 
-// No unit of 0x80 or more in any lane.
+// No unit of 0x80 or more in any lane (or in the two units of a word).
 template <class V>
 inline bool allAscii(V v) {
-  if constexpr (sizeof(V) == 16)
+  if constexpr (sizeof(V) == 4)
+    return (v & 0xFF80FF80u) == 0;
+  else if constexpr (sizeof(V) == 16)
     return _mm_testz_si128(v, _mm_set1_epi16(static_cast<short>(~(kAsciiEnd - 1))));
   else
     return _mm256_testz_si256(v, broadcast(static_cast<U>(~(kAsciiEnd - 1))));
