@@ -87,10 +87,13 @@ constexpr int kFewChanges = 8;
 // of mixed text cost no mispredicted branches. Stores of single units are
 // what bounds this path; a masked store (vpmaskmovd) was measured slower
 // still on the processors it was tuned on.
+//
+// The block's units come as loaded (v): a block that overlaps the one
+// before is loaded before that one's stores, since a load of units just
+// stored one at a time waits until those stores are done.
 template <LatinCase C, class U>
-inline void mapBlockInPlace(U* p, uint32_t keep) {
+inline void mapBlockInPlace(U* p, __m256i v, uint32_t keep) {
   constexpr int32_t E = kBlock<U>;
-  const __m256i v = loadBlock(p);
   const __m256i lanes = letterLanes<U>(v, kFromFirst<C>);
   uint32_t changed = byteMask(lanes) & keep;
   if (changed == 0) return;
@@ -121,13 +124,13 @@ inline void mapBlockInPlace(U* p, uint32_t keep) {
 template <LatinCase C, class U>
 [[gnu::noinline]] void mapLongInPlace(U* str, int32_t len) {
   constexpr int32_t E = kBlock<U>;
+  // The last block ends at len; its units below i are done by the blocks
+  // before, and the others are not written before it.
+  const int32_t last = len - E;
+  const __m256i tail = loadBlock(str + last);
   int32_t i = 0;
-  for (; len - i >= E; i += E) mapBlockInPlace<C>(str + i, ~0u);
-  if (i < len) {
-    // The last block ends at len; its units below i are done already.
-    const int32_t last = len - E;
-    mapBlockInPlace<C>(str + last, ~0u << ((i - last) * sizeof(U)));
-  }
+  for (; len - i >= E; i += E) mapBlockInPlace<C>(str + i, loadBlock(str + i), ~0u);
+  if (i < len) mapBlockInPlace<C>(str + last, tail, ~0u << ((i - last) * sizeof(U)));
 }
 
 template <LatinCase C, class U>
@@ -224,8 +227,8 @@ template <LatinCase C, class U>
     }
     // As two blocks of the long pass; the second one's units below byte 32
     // are the first's.
-    mapBlockInPlace<C>(str, ~0u);
-    mapBlockInPlace<C>(reinterpret_cast<U*>(p + bytes - 32), ~0u << (64 - bytes));
+    mapBlockInPlace<C>(str, a, ~0u);
+    mapBlockInPlace<C>(reinterpret_cast<U*>(p + bytes - 32), b, ~0u << (64 - bytes));
     return;
   }
   U8 mapped[32];
