@@ -15,9 +15,12 @@
 //   Short, in place: the same loads find which units change. Nothing
 //   changes: nothing is stored. Every unit changes: the mapped registers
 //   are stored as for a copy (the units of the overlap get their changed
-//   value twice). Otherwise the string is mapped into a copy on the stack
-//   and each changed unit alone is stored from there, by a loop over the
-//   bits of the change mask.
+//   value twice). Otherwise, up to 32 bytes, the string is mapped into a
+//   copy on the stack and each changed unit alone is stored from there: by
+//   a loop over the bits of the change mask when they are few, else by one
+//   store per unit whose address is its place or a scratch copy; 33 to 64
+//   bytes go as the two blocks of the long pass, both loaded first. Strings
+//   of 1 to 3 bytes run the plain loop.
 // A block is 32 bytes (32 or 16 units). The letters of the other case are
 // found lane-wise (an unsigned range test of the whole unit) and mapped by
 // flipping the case-distance bit in their lanes.
