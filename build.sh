@@ -27,7 +27,7 @@ for t in "${nuq_targets[@]}"; do
   for m in "${modules[@]}"; do
     case $t in
       win32) (cd "dist/$t/bin" && WINEDEBUG=-all wine nuqinfo.exe "$m.dll") || status=1 ;;
-      *) "dist/$t/bin/nuqinfo" "dist/$t/lib/$m.so" || status=1 ;;
+      *) "dist/$t/bin/nuqinfo" "dist/$t/lib/lib$m.so.4" || status=1 ;;
     esac
   done
 done

@@ -1,5 +1,6 @@
 # nuq_add_variant(<code>) builds the module nuqch<code> (nuqch<code>.dll on
-# win32, nuqch<code>.so on Linux) for one processor class.
+# Windows, libnuqch<code>.so.<version> on Linux, whose version record still
+# names it nuqch<code>.so) for one processor class.
 #
 # A module is the frames (every .cpp under src/ that is not a kernel file)
 # plus one kernel file per kernel stem. Kernel files end in _<code>.cpp and
@@ -86,7 +87,18 @@ function(_nuq_link_module _module _file _gen)
   endif()
   set(NUQ_MODULE_FILE ${_file})
   set(NUQ_RC_INTERNAL_NAME ${_module})
-  set_target_properties(${_module} PROPERTIES PREFIX "" LINKER_LANGUAGE CXX)
+  # The name the version record reports (moduleName), for the tests.
+  set_target_properties(${_module} PROPERTIES LINKER_LANGUAGE CXX NUQ_RECORD_NAME ${_file})
+  if(WIN32)
+    set_target_properties(${_module} PROPERTIES PREFIX "")
+  else()
+    # Named as the system's libraries are: libnuqch<code>.so.<version> with
+    # the SONAME libnuqch<code>.so.<major> (the exports and ordinals never
+    # change within a major version) and the links the loader and the
+    # linker look for, so that ldconfig and -lnuqch<code> find it.
+    set_target_properties(${_module} PROPERTIES PREFIX lib VERSION ${PROJECT_VERSION}
+                          SOVERSION ${PROJECT_VERSION_MAJOR})
+  endif()
   if(WIN32)
     # The DLL imports nothing but the C runtime's memmove: no C++ runtime,
     # no libgcc DLL, the attach handler as entry point, undecorated stdcall
@@ -115,7 +127,7 @@ function(_nuq_link_module _module _file _gen)
       COMMENT "Import library of ${_file}")
     # The module itself, its import library and its imported target are
     # installed by cmake/NuqPackage.cmake.
-    if(_install)
+    if(_install AND NUQ_INSTALL)
       install(FILES ${_gen}/${_module}.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
     endif()
   else()
@@ -133,6 +145,16 @@ function(_nuq_link_module _module _file _gen)
     set_target_properties(${_module} PROPERTIES LINK_DEPENDS ${NUQ_GENERATED_DIR}/nuqch.map)
   endif()
 
+endfunction()
+
+# The name a program passes to the loader for a module beside it: the DLL's
+# file name on Windows, the SONAME on Linux (the loader's own name for it).
+function(nuq_module_load_name out module)
+  if(WIN32)
+    set(${out} "$<TARGET_FILE_NAME:${module}>" PARENT_SCOPE)
+  else()
+    set(${out} "$<TARGET_SONAME_FILE_NAME:${module}>" PARENT_SCOPE)
+  endif()
 endfunction()
 
 function(nuq_add_variant code)

@@ -10,7 +10,7 @@ cmake_policy(VERSION 3.25)
 #     dispatcher (-DDISPATCH=ON) has exactly one writable pointer (the table
 #     of the variant it chose), POINTER bytes.
 #
-# cmake -DMODULE=<file> -DDEF=<exports/nuqch.def> -DKIND=<pe|elf>
+# cmake -DMODULE=<file> -DDEF=<exports/nuqch.def> -DKIND=<pe|elf> [-DSONAME=<expected SONAME>]
 #       -DOBJDUMP=<objdump> -DNM=<nm> [-DDISPATCH=ON -DPOINTER=<4|8>] -P check_exports.cmake
 
 set(_failures "")
@@ -118,6 +118,13 @@ else()
   string(REGEX REPLACE "NEEDED[ \t]+" "" _needed "${_needed}")
   if(_needed AND NOT _needed STREQUAL "libc.so.6")
     fail("needs ${_needed}; expected libc.so.6 only")
+  endif()
+  # The SONAME that ldconfig links and programs record (lib<module>.so.<major>).
+  if(SONAME)
+    string(REGEX MATCH "SONAME[ \t]+([^\n]+)" _m "${_dyn}")
+    if(NOT CMAKE_MATCH_1 STREQUAL SONAME)
+      fail("has the SONAME '${CMAKE_MATCH_1}', expected ${SONAME}")
+    endif()
   endif()
 endif()
 

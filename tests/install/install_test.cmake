@@ -6,6 +6,8 @@ cmake_policy(VERSION 3.25)
 #   cmake -DMODE=find_package -DGENERATOR=<gen> [-DTOOLCHAIN=<file>] <common> -P install_test.cmake
 #   cmake -DMODE=pkg_config -DPKG_CONFIG=<pkgconf> -DVERSION=<x.y.z.w> -DCC=<cc> -DCFLAGS=<flags>
 #         -DCXX=<c++> -DCXXFLAGS=<flags> <common> -P install_test.cmake
+#   cmake -DMODE=subproject -DVIA=<add_subdirectory|fetchcontent> -DSOURCE_DIR=<source>
+#         -DGENERATOR=<gen> <common> -P install_test.cmake
 #
 # <common>: -DSCRATCH=<dir> -DMODULES=<m>,<m>... -DPLATFORM=<linux64|linux32|win32>
 #           -DEXAMPLES=<examples dir> [-DEMULATOR=<runner of target programs>]
@@ -13,6 +15,7 @@ cmake_policy(VERSION 3.25)
 
 string(REPLACE "," ";" MODULES "${MODULES}")
 set(TREE ${SCRATCH}/tree)
+string(REGEX MATCH "^[0-9]+" VERSION_MAJOR "${VERSION}")
 
 # nuqch<code> -> <code>, nuqch -> nuqch: the imported target nuqch::<code>.
 function(module_code module out)
@@ -130,7 +133,8 @@ if(MODE STREQUAL "tree")
         list(APPEND _want lib/${_m}.def)
       endif()
     else()
-      list(APPEND _want lib/${_m}.so)
+      # The module, its SONAME link and the linker's link.
+      list(APPEND _want lib/lib${_m}.so.${VERSION} lib/lib${_m}.so.${VERSION_MAJOR} lib/lib${_m}.so)
     endif()
   endforeach()
   set(_failures "")
@@ -284,6 +288,48 @@ elseif(MODE STREQUAL "pkg_config")
       check_example(${_program} ${_name})
     endforeach()
   endforeach()
+
+elseif(MODE STREQUAL "subproject")
+  # examples/ with this source tree as its subproject (VIA add_subdirectory
+  # or FetchContent from the local path), as a parent project of its own
+  # that sets no C++ standard and no output folders: the library builds its
+  # modules and nothing else, names them nuqch::<code> as the package does,
+  # gives nuqch::cxx its C++20, and adds no install rules.
+  set(_build ${SCRATCH}/subproject-${VIA})
+  file(REMOVE_RECURSE ${_build})
+  if(VIA STREQUAL "add_subdirectory")
+    set(_from -DNUQCH_SOURCE_DIR=${SOURCE_DIR})
+  else()
+    set(_from -DNUQCH_FETCH_SOURCE=${SOURCE_DIR})
+  endif()
+  run(${CMAKE_COMMAND} -S ${EXAMPLES} -B ${_build} -G ${GENERATOR} ${_from})
+  run(${CMAKE_COMMAND} --build ${_build} --parallel 4)
+  set(_failures "")
+  foreach(_dir IN ITEMS bin lib)
+    if(EXISTS ${_build}/${_dir})
+      string(APPEND _failures "  the subproject wrote into the parent's ${_dir}/\n")
+    endif()
+  endforeach()
+  file(GLOB_RECURSE _test_programs ${_build}/*nuqch_tests*)
+  if(_test_programs)
+    string(APPEND _failures "  the subproject built its tests: ${_test_programs}\n")
+  endif()
+  run(${CMAKE_COMMAND} --install ${_build} --prefix ${_build}/installed)
+  if(EXISTS ${_build}/installed)
+    file(GLOB_RECURSE _installed RELATIVE ${_build}/installed ${_build}/installed/*)
+    string(APPEND _failures "  the subproject installed files: ${_installed}\n")
+  endif()
+  if(_failures)
+    message(FATAL_ERROR "${VIA}:\n${_failures}")
+  endif()
+  message("$ ctest --test-dir ${_build}")
+  execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${_build} --output-on-failure
+                  RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
+  list(LENGTH EXAMPLE_SOURCES _count)
+  if(NOT _rc STREQUAL "0" OR NOT _out MATCHES "100% tests passed, 0 tests failed out of ${_count}\n")
+    message(FATAL_ERROR "the examples through ${VIA} failed (${_rc}):\n${_out}")
+  endif()
+  message("${VIA}: ${_count} examples built and run, output as expected")
 
 else()
   message(FATAL_ERROR "unknown MODE '${MODE}'")
