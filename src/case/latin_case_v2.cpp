@@ -15,12 +15,9 @@
 //   Short, in place: the same loads find which units change. Nothing
 //   changes: nothing is stored. Every unit changes: the mapped registers
 //   are stored as for a copy (the units of the overlap get their changed
-//   value twice). Otherwise, up to 32 bytes, the string is mapped into a
-//   copy on the stack and each changed unit alone is stored from there: by
-//   a loop over the bits of the change mask when they are few, else by one
-//   store per unit whose address is its place or a scratch copy; 33 to 64
-//   bytes go as the two blocks of the long pass, both loaded first. Strings
-//   of 1 to 3 bytes run the plain loop.
+//   value twice). Otherwise strings below 32 bytes run the plain loop, and
+//   32 to 64 bytes go as one or two blocks of the long pass (both loaded
+//   first). Strings of 1 to 3 bytes run the plain loop.
 // A block is 32 bytes (32 or 16 units). The letters of the other case are
 // found lane-wise (an unsigned range test of the whole unit) and mapped by
 // flipping the case-distance bit in their lanes.
@@ -158,28 +155,12 @@ template <LatinCase C, class U>
   }
 }
 
-// Short strings with at most this many units to change store them one by
-// one, by a loop over the bits of the change mask; with more, every unit
-// goes, to its place or a scratch copy.
-constexpr int kFewShortChanges = 2;
-
-// Stores the byte of `mapped` at each set bit of m (byte offsets from p;
-// a unit's low byte, which holds its case bit). The mapped bytes come from
-// a copy on the stack rather than from a load of each unit and its store,
-// whose loads would wait on the stores just made to the bytes beside them.
-inline void storeAt(U8* p, const U8* mapped, uint32_t m) {
-  for (; m != 0; m &= m - 1) {
-    const uint32_t k = static_cast<uint32_t>(std::countr_zero(m));
-    p[k] = mapped[k];
-  }
-}
-
 // The short path in place: 4 to 64 bytes.
 template <LatinCase C, class U>
 [[gnu::always_inline]] inline void mapShortInPlace(U* str, uint32_t bytes) {
   auto* p = reinterpret_cast<U8*>(str);
-  constexpr uint32_t kUnitBits = sizeof(U) == 1 ? ~0u : 0x55555555u;  // a unit's low byte
   uint32_t m;
+  __m128i a32 = _mm_setzero_si128(), b32 = a32;  // the halves of 16 to 32 bytes
   if (bytes <= 16) {
     if (bytes >= 8) {
       const __m128i v = _mm_unpacklo_epi64(loadLow64(p), loadLow64(p + bytes - 8));
@@ -208,14 +189,15 @@ template <LatinCase C, class U>
       }
     }
   } else if (bytes <= 32) {
-    const __m128i a = load128(p), b = load128(p + bytes - 16);
-    const __m128i la = letterLanes<U>(a, kFromFirst<C>), lb = letterLanes<U>(b, kFromFirst<C>);
+    a32 = load128(p);
+    b32 = load128(p + bytes - 16);
+    const __m128i la = letterLanes<U>(a32, kFromFirst<C>), lb = letterLanes<U>(b32, kFromFirst<C>);
     m = static_cast<uint32_t>(_mm_movemask_epi8(la)) |
         static_cast<uint32_t>(_mm_movemask_epi8(lb)) << (bytes - 16);
     if (m == 0) return;
     if (m == ~0u >> (32 - bytes)) {
-      store128(p, flipCase<U>(a, la));
-      store128(p + bytes - 16, flipCase<U>(b, lb));
+      store128(p, flipCase<U>(a32, la));
+      store128(p + bytes - 16, flipCase<U>(b32, lb));
       return;
     }
   } else {
@@ -234,35 +216,15 @@ template <LatinCase C, class U>
     mapBlockInPlace<C>(reinterpret_cast<U*>(p + bytes - 32), b, ~0u << (64 - bytes));
     return;
   }
-  U8 mapped[32];
-  mapShortCopy(str, reinterpret_cast<U*>(mapped), bytes, [](auto v) { return mapLetters<U>(v, kFromFirst<C>); },
-               [](auto) { return true; });
-  m &= kUnitBits;
-  if (std::popcount(m) <= kFewShortChanges) {
-    storeAt(p, mapped, m);
+  if (bytes == 32) {
+    mapBlockInPlace<C>(str, _mm256_set_m128i(b32, a32), ~0u);
     return;
   }
-  // Many changes: every unit's low byte is stored, to its place when it
-  // changes and to a scratch copy when not, with no branch per unit; from
-  // 16 bytes as two unrolled halves of 16 that overlap in the middle (the
-  // second half's units of the overlap go to the scratch copy).
-  U8 scratch[32];
-  auto storeHalf = [&](uint32_t at, uint32_t half) {
-#pragma GCC unroll 16
-    for (uint32_t k = 0; k < 16; k += sizeof(U)) {
-      U8* const to = (half >> k) & 1 ? p + at + k : scratch + k;
-      *to = mapped[at + k];
-    }
-  };
-  if (bytes >= 16) {
-    storeHalf(0, m & 0xFFFF);
-    storeHalf(bytes - 16, m >> (bytes - 16) & ~0u << (32 - bytes));
-    return;
-  }
-  for (uint32_t k = 0; k < bytes; k += sizeof(U)) {
-    U8* const to = (m >> k) & 1 ? p + k : scratch + k;
-    *to = mapped[k];
-  }
+  // Below 32 bytes the plain loop, from unit 0 rather than the first unit
+  // that changes, so that it need not wait for the change mask: with the
+  // tests on the mask predicted, it runs alongside them. (Storing from the
+  // mapped registers unit by unit measured no faster at these lengths.)
+  plainInPlace<C>(str, 0, static_cast<int32_t>(bytes / sizeof(U)));
 }
 
 }  // namespace
