@@ -29,7 +29,9 @@
 //   of the block whose address is its place or a scratch block.
 //   The last block ends at the string's end; its units already done hold
 //   no letter to change any more and are masked off besides.
-//   To a copy: every destination unit is written, a block at a time, with
+//   To a copy: 65 to 128 bytes go as four blocks loaded before any store,
+//   where a short copy may; otherwise every destination unit is written, a
+//   block at a time, with
 //   a last block that ends at the end, where the overlap rule of
 //   case_lanes_v2.h allows it; the remaining units, and every unit of a
 //   destination 1 to 31 bytes above the source, go one at a time as in the
@@ -136,6 +138,21 @@ template <LatinCase C, class U>
 template <LatinCase C, class U>
 [[gnu::noinline]] void mapLongCopy(const U* src, U* dst, int32_t len) {
   constexpr int32_t E = kBlock<U>;
+  const uint32_t bytes = static_cast<uint32_t>(len) * sizeof(U);
+  if (bytes <= 4 * kBlockBytes && shortCopyMayLoadFirst(src, dst, bytes)) {
+    // 65 to 128 bytes: four blocks, the last two ending at the end, all
+    // loaded before the first store (as a short copy).
+    const auto* s = reinterpret_cast<const U8*>(src);
+    auto* d = reinterpret_cast<U8*>(dst);
+    auto map = [](__m256i v) { return mapLetters<U>(v, kFromFirst<C>); };
+    const __m256i v0 = loadBlock(s), v1 = loadBlock(s + 32), v2 = loadBlock(s + bytes - 64),
+                  v3 = loadBlock(s + bytes - 32);
+    storeBlock(d, map(v0));
+    storeBlock(d + 32, map(v1));
+    storeBlock(d + bytes - 64, map(v2));
+    storeBlock(d + bytes - 32, map(v3));
+    return;
+  }
   const BlockOverlap overlap = blockOverlap(src, dst, len);
   if (!overlap.blocks) {
     plainCopy<C>(src, dst, 0, len);
@@ -145,8 +162,17 @@ template <LatinCase C, class U>
     const __m256i v = loadBlock(src + at);
     storeBlock(dst + at, flipCase<U>(v, letterLanes<U>(v, kFromFirst<C>)));
   };
+  // Two blocks per step: a loop of one block a step ran slower, bound by
+  // its own overhead rather than by the loads and stores.
   int32_t i = 0;
-  for (; len - i >= E; i += E) mapBlock(i);
+  for (; len - i >= 2 * E; i += 2 * E) {
+    mapBlock(i);
+    mapBlock(i + E);
+  }
+  if (len - i >= E) {
+    mapBlock(i);
+    i += E;
+  }
   if (i < len) {
     if (overlap.lastBlock)
       mapBlock(len - E);

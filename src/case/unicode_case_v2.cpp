@@ -70,9 +70,16 @@ template <UnicodeCase C>
     plainCopy<C>(src, dst, 0, len);
     return;
   }
+  // Two blocks per step, as in the Latin copy.
   int32_t i = 0;
-  for (; len - i >= E; i += E)
+  for (; len - i >= 2 * E; i += 2 * E) {
     if (!mapAsciiBlock<C>(src, dst, i)) plainCopy<C>(src, dst, i, i + E);
+    if (!mapAsciiBlock<C>(src, dst, i + E)) plainCopy<C>(src, dst, i + E, i + 2 * E);
+  }
+  if (len - i >= E) {
+    if (!mapAsciiBlock<C>(src, dst, i)) plainCopy<C>(src, dst, i, i + E);
+    i += E;
+  }
   if (i < len) {
     if (!overlap.lastBlock || !mapAsciiBlock<C>(src, dst, len - E)) plainCopy<C>(src, dst, i, len);
   }
