@@ -3,11 +3,11 @@
 # everything).
 #
 #   include/                   every public header (include/*.h, include/*.hpp)
-#   bin/                       the modules on win32 (nuqch<code>.dll and the
+#   bin/                       the modules on Windows (nuqch<code>.dll and the
 #                              dispatcher nuqch.dll), nuqinfo
 #   lib/                       the modules on Linux (libnuqch<code>.so.<version>,
 #                              libnuqch.so.<version>, with their SONAME and
-#                              linker links); on win32
+#                              linker links); on Windows
 #                              the import libraries nuqch<code>.lib and the
 #                              module definitions nuqch<code>.def
 #   lib/cmake/nuqch/           nuqchConfig.cmake, nuqchConfigVersion.cmake,
@@ -133,7 +133,7 @@ function(nuq_install_package)
   write_basic_package_version_file(${_out}/nuqchConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
   # A package serves builds of its own platform only: a win32 package and a
-  # linux32 package have the same pointer size.
+  # linux32 package have the same pointer size (as have win64 and linux64).
   if(WIN32)
     set(_platform Windows)
   else()

@@ -23,6 +23,18 @@ set(NUQ_LIBRARY_FLAGS
   -fno-stack-protector
   -fvisibility=hidden
   -fno-asynchronous-unwind-tables)
+if(NUQ_TARGET STREQUAL "win64")
+  # 64-bit Windows finds the handler of a fault (a caller's bad pointer) by
+  # unwinding each frame through its unwind data (.pdata/.xdata): every
+  # function of the module keeps it.
+  # One section per function: the dispatcher's parts come from a
+  # relocatable link (cmake/NuqPart.cmake), and ld's relocatable link of
+  # x86-64 PE objects does not move the .pdata entries that point into a
+  # merged .text (each would keep its offset in its own object); entries
+  # that point to a section of their own are right.
+  list(REMOVE_ITEM NUQ_LIBRARY_FLAGS -fno-asynchronous-unwind-tables)
+  list(APPEND NUQ_LIBRARY_FLAGS -fasynchronous-unwind-tables -ffunction-sections)
+endif()
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # With no C runtime linked, a loop the compiler turns into memset/memcpy
@@ -107,18 +119,25 @@ function(_nuq_link_module _module _file _gen)
     target_sources(${_module} PRIVATE ${PROJECT_SOURCE_DIR}/src/frame/dll_main.cpp ${_gen}/version.rc)
     set_source_files_properties(${PROJECT_SOURCE_DIR}/src/frame/dll_main.cpp PROPERTIES
       COMPILE_OPTIONS "${NUQ_LIBRARY_FLAGS}")
+    if(NUQ_TARGET STREQUAL "win64")
+      # x86-64: one calling convention, no decorated names; the unwind
+      # data stays in.
+      set(_entry -Wl,-e,DllMain)
+    else()
+      set(_entry -Wl,-e,_DllMain@12 -Wl,--kill-at -Wl,--no-seh)
+    endif()
     target_link_options(${_module} PRIVATE
-      -nostdlib -Wl,-e,_DllMain@12 -Wl,--kill-at
-      -Wl,--no-seh -Wl,--dynamicbase -Wl,--nxcompat
+      -nostdlib ${_entry} -Wl,--dynamicbase -Wl,--nxcompat
       ${NUQ_GENERATED_DIR}/nuqch_link.def)
     target_link_libraries(${_module} PRIVATE msvcrt gcc)
     set_target_properties(${_module} PROPERTIES IMPORT_PREFIX "" IMPORT_SUFFIX ".lib"
       LINK_DEPENDS ${NUQ_GENERATED_DIR}/nuqch_link.def)
     # The module definition as a consumer's tools want it: the module's
-    # name and the decorated names that 32-bit Windows compilers emit for
-    # stdcall calls. ld's own import library would carry the undecorated
-    # names (--kill-at), so the import library comes from dlltool, which
-    # maps each decorated name to the undecorated export (-k).
+    # name and, on win32, the decorated names that 32-bit Windows compilers
+    # emit for stdcall calls (on win64 the plain names). ld's own import
+    # library would carry the undecorated names (--kill-at), so the import
+    # library comes from dlltool, which maps each decorated name to the
+    # undecorated export (-k).
     file(READ ${NUQ_GENERATED_DIR}/nuqch_link.def _def)
     file(WRITE ${_gen}/${_module}.def.tmp "LIBRARY ${_file}\n${_def}")
     configure_file(${_gen}/${_module}.def.tmp ${_gen}/${_module}.def COPYONLY)

@@ -93,7 +93,9 @@ typedef struct NuqLibVersion {
   int32_t buildHigh;          /* 19 */
   int32_t buildLow;           /* 14 */
   char cpuCode[4];            /* processor class of this build, e.g. "m1", then two zero bytes */
-  const char* moduleName;     /* the module's file name, e.g. "nuqchm1.dll" */
+  const char* moduleName;     /* the module's name: "nuqchm1.dll" (Windows), "nuqchm1.so" (Linux,
+                                 whose file is libnuqchm1.so.4); "nuqch.dll", "nuqch.so" for the
+                                 dispatcher */
   const char* versionText;    /* "v4.0" */
   const char* buildDateText;  /* "Oct 13 2003" */
 } NuqLibVersion;

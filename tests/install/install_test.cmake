@@ -9,7 +9,7 @@ cmake_policy(VERSION 3.25)
 #   cmake -DMODE=subproject -DVIA=<add_subdirectory|fetchcontent> -DSOURCE_DIR=<source>
 #         -DGENERATOR=<gen> <common> -P install_test.cmake
 #
-# <common>: -DSCRATCH=<dir> -DMODULES=<m>,<m>... -DPLATFORM=<linux64|linux32|win32>
+# <common>: -DSCRATCH=<dir> -DMODULES=<m>,<m>... -DPLATFORM=<linux64|linux32|win32|win64>
 #           -DEXAMPLES=<examples dir> [-DEMULATOR=<runner of target programs>]
 # The installed tree is <SCRATCH>/tree.
 
@@ -127,7 +127,7 @@ if(MODE STREQUAL "tree")
   foreach(_m IN LISTS MODULES)
     pc_name(${_m} _pc)
     list(APPEND _want lib/pkgconfig/${_pc}.pc)
-    if(PLATFORM STREQUAL "win32")
+    if(PLATFORM MATCHES "^win")
       list(APPEND _want bin/${_m}.dll lib/${_m}.lib)
       if(_m MATCHES "^nuqch[a-z][0-9]$")
         list(APPEND _want lib/${_m}.def)
@@ -158,14 +158,14 @@ if(MODE STREQUAL "tree")
 
   # The version file: the exports and ordinals stay within a major version;
   # a package serves only builds of its own pointer size and platform.
-  if(PLATFORM STREQUAL "linux64")
+  if(PLATFORM MATCHES "64$")
     set(_bytes 8)
     set(_other_bytes 4)
   else()
     set(_bytes 4)
     set(_other_bytes 8)
   endif()
-  if(PLATFORM STREQUAL "win32")
+  if(PLATFORM MATCHES "^win")
     set(_windows TRUE)
   else()
     set(_windows FALSE)
@@ -213,7 +213,7 @@ elseif(MODE STREQUAL "find_package")
     if(TOOLCHAIN)
       list(APPEND _args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
     endif()
-    if(PLATFORM STREQUAL "win32")
+    if(PLATFORM MATCHES "^win")
       # A cross build looks for packages only under its target's root
       # (CMAKE_FIND_ROOT_PATH); nuqch_DIR names the package directly.
       list(APPEND _args -Dnuqch_DIR=${TREE}/lib/cmake/nuqch)
@@ -268,7 +268,7 @@ elseif(MODE STREQUAL "pkg_config")
         set(_cc "${CC} ${CFLAGS}")
       endif()
       set(_pkg "${PKG_CONFIG} --cflags --libs ${_pc}")
-      if(PLATFORM STREQUAL "win32")
+      if(PLATFORM MATCHES "^win")
         # The program finds the DLL through the search path (WINEPATH here).
         set(_program ${_build}/${_name}-${_code}.exe)
         set(_line "${_cc} -o ${_program} ${_src} $(${_pkg}) -static")
@@ -282,7 +282,7 @@ elseif(MODE STREQUAL "pkg_config")
         message("${_pc}: built; not run, this processor lacks ${_lack}")
         continue()
       endif()
-      if(PLATFORM STREQUAL "win32")
+      if(PLATFORM MATCHES "^win")
         set(ENV{WINEPATH} "Z:${TREE}/bin")
       endif()
       check_example(${_program} ${_name})
