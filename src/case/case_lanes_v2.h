@@ -185,6 +185,12 @@ template <class U, class Map, class Accept>
       storeBytes<uint32_t>(d, mlo);
       storeBytes<uint32_t>(d + bytes - 4, mhi);
     } else if constexpr (sizeof(U) == 1) {  // 1 to 3 bytes
+      if (bytes == 1) {  // the commonest of them, alone
+        const uint32_t w = s[0];
+        if (!accept(w)) return false;
+        d[0] = static_cast<unsigned char>(map(w));
+        return true;
+      }
       const std::uintptr_t mid = bytes >> 1;
       const uint32_t w = s[0] | s[mid] << 8 | s[bytes - 1] << 16;
       if (!accept(w)) return false;
