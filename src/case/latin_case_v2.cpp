@@ -130,8 +130,21 @@ template <LatinCase C, class U>
   // before, and the others are not written before it.
   const int32_t last = len - E;
   const __m256i tail = loadBlock(str + last);
+  // Two blocks a step, with one test for both: text with nothing to change
+  // passes at one branch per 64 bytes, laid out as the loop's straight path
+  // (blocks with changes cost their unit stores, far more than a jump).
   int32_t i = 0;
-  for (; len - i >= E; i += E) mapBlockInPlace<C>(str + i, loadBlock(str + i), ~0u);
+  for (; len - i >= 2 * E; i += 2 * E) {
+    const __m256i v0 = loadBlock(str + i), v1 = loadBlock(str + i + E);
+    const __m256i any = _mm256_or_si256(letterLanes<U>(v0, kFromFirst<C>), letterLanes<U>(v1, kFromFirst<C>));
+    if (__builtin_expect(byteMask(any) == 0, 1)) continue;
+    mapBlockInPlace<C>(str + i, v0, ~0u);
+    mapBlockInPlace<C>(str + i + E, v1, ~0u);
+  }
+  if (len - i >= E) {
+    mapBlockInPlace<C>(str + i, loadBlock(str + i), ~0u);
+    i += E;
+  }
   if (i < len) mapBlockInPlace<C>(str + last, tail, ~0u << ((i - last) * sizeof(U)));
 }
 
