@@ -15,9 +15,14 @@
 // the tail is a block that ends at the end (rewriting units already done
 // with the values they hold); otherwise the tail, and the whole string for a
 // destination 1 to 31 bytes above the source, go one unit at a time, each
-// source unit read just before its destination unit is written. Strings
-// shorter than one block run the plain loop. Nothing outside the source or
-// the destination is read or written.
+// source unit read just before its destination unit is written. Nothing
+// outside the source or the destination is read or written.
+//   Strings of up to 32 units take a short path inlined into the export:
+// overlapping loads that cover the source exactly (case_lanes_v2.h,
+// mapShortCopy); all of it below 0x80 is mapped in registers and stored by
+// stores that cover the destination exactly, else the plain loop runs, as
+// it does for a destination that starts inside the source and above it
+// (where loading everything first would differ from the plain loop).
 #include "case/unicode_case.h"
 
 #include "case/case_lanes_v2.h"
@@ -57,23 +62,60 @@ inline bool mapAsciiBlock(const U* src, U* dst, int32_t at) {
   return true;
 }
 
-}  // namespace
-
 template <UnicodeCase C>
-void mapUnicodeCase(const uint16_t* src, uint16_t* dst, int32_t len) {
+[[gnu::noinline]] void mapLong(const uint16_t* src, uint16_t* dst, int32_t len) {
   constexpr int32_t E = kBlock<U>;
   const BlockOverlap overlap = blockOverlap(src, dst, len);
-  if (len < E || !overlap.blocks) {
+  if (!overlap.blocks) {
     plainCopy<C>(src, dst, 0, len);
     return;
   }
+  // Two blocks per step, as in the Latin copy.
   int32_t i = 0;
-  for (; len - i >= E; i += E)
+  for (; len - i >= 2 * E; i += 2 * E) {
     if (!mapAsciiBlock<C>(src, dst, i)) plainCopy<C>(src, dst, i, i + E);
+    if (!mapAsciiBlock<C>(src, dst, i + E)) plainCopy<C>(src, dst, i + E, i + 2 * E);
+  }
+  if (len - i >= E) {
+    if (!mapAsciiBlock<C>(src, dst, i)) plainCopy<C>(src, dst, i, i + E);
+    i += E;
+  }
   if (i < len) {
     if (!overlap.lastBlock || !mapAsciiBlock<C>(src, dst, len - E)) plainCopy<C>(src, dst, i, len);
   }
 }
+
+// No unit of 0x80 or more in any lane (or in the two units of a word).
+template <class V>
+inline bool allAscii(V v) {
+  if constexpr (sizeof(V) == 4)
+    return (v & 0xFF80FF80u) == 0;
+  else if constexpr (sizeof(V) == 16)
+    return _mm_testz_si128(v, _mm_set1_epi16(static_cast<short>(~(kAsciiEnd - 1))));
+  else
+    return _mm256_testz_si256(v, broadcast(static_cast<U>(~(kAsciiEnd - 1))));
+}
+
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"  // always_inline on an instantiated template
+
+template <UnicodeCase C>
+[[gnu::always_inline]] void mapUnicodeCase(const uint16_t* src, uint16_t* dst, int32_t len) {
+  const uint32_t bytes = static_cast<uint32_t>(len) * 2;
+  if (bytes <= 64) {
+    if (bytes == 0) return;
+    if (!shortCopyMayLoadFirst(src, dst, bytes) ||
+        !mapShortCopy(src, dst, bytes, [](auto v) { return mapLetters<U>(v, kFromFirst<C>); },
+                      [](auto v) { return allAscii(v); }))
+      plainCopy<C>(src, dst, 0, len);
+    return;
+  }
+  mapLong<C>(src, dst, len);
+}
+
+#pragma GCC diagnostic pop
 
 template void mapUnicodeCase<UnicodeCase::Lower>(const uint16_t*, uint16_t*, int32_t);
 template void mapUnicodeCase<UnicodeCase::Upper>(const uint16_t*, uint16_t*, int32_t);

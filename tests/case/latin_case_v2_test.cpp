@@ -1,13 +1,17 @@
 // The v2 Latin case kernels against the plain loops: every length from 0
 // to 300 at every start address modulo 32 (odd ones too for 16-bit
 // strings), letters and their code-chart neighbours at every index, strings
-// against inaccessible pages at both ends. In place, a store to a unit that
+// against inaccessible pages at both ends; in short strings every unit
+// value (every byte; 16-bit units up to 0x1FF and ASCII under a high byte)
+// at every index. In place, a store to a unit that
 // does not change is caught by a read-only page under the string's
 // unchanged part, with the boundary at every byte of the string. Copies go
-// to every destination address modulo 32 with fences around, and overlap
+// to every destination address modulo 32 with fences around (and against
+// guard pages), and overlap
 // their source at every byte distance up to 70 in both directions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -170,10 +174,15 @@ TYPED_TEST(LatinCaseV2, CopyAgreesWithPlainLoop) {
     for (std::size_t os = 0; os < kAlignments; ++os) {
       for (std::size_t od = 0; od < kAlignments; ++od) {
         const std::pair<std::byte*, std::byte*> placements[] = {{a.end() - os - bytes, b.begin() + kPage + od},
-                                                                {a.begin() + os, b.end() - kPage - od - bytes}};
+                                                                {a.begin() + os, b.end() - kPage - od - bytes},
+                                                                {a.end() - os - bytes, b.end() - od - bytes},
+                                                                {a.begin() + os, b.begin() + od}};
         for (auto [src, dst] : placements) {
           LatinCase c = kCases[rng() % 2];
-          std::memset(dst - kFenceBytes, 0x61, bytes + 2 * kFenceBytes);
+          // A destination near a guard page has its fence cut there.
+          std::byte* const fenceFrom = std::max(dst - kFenceBytes, b.begin());
+          std::byte* const fenceTo = std::min(dst + bytes + kFenceBytes, b.end());
+          std::memset(fenceFrom, 0x61, static_cast<std::size_t>(fenceTo - fenceFrom));
           std::vector<U> original(static_cast<std::size_t>(n));
           for (int32_t i = 0; i < n; ++i) put<U>(src, i, original[i] = randomUnit<U>(rng));
           copy<U>(c, src, dst, n);
@@ -181,8 +190,70 @@ TYPED_TEST(LatinCaseV2, CopyAgreesWithPlainLoop) {
             ASSERT_EQ(get<U>(dst, i), mapOne(c, original[i])) << "n=" << n << " os=" << os << " od=" << od;
             ASSERT_EQ(get<U>(src, i), original[i]) << "source changed";
           }
-          for (std::byte* f = dst - kFenceBytes; f < dst; ++f) ASSERT_EQ(*f, kFence) << "wrote before the destination";
-          for (std::byte* f = dst + bytes; f < dst + bytes + kFenceBytes; ++f) ASSERT_EQ(*f, kFence) << "wrote behind it";
+          for (std::byte* f = fenceFrom; f < dst; ++f) ASSERT_EQ(*f, kFence) << "wrote before the destination";
+          for (std::byte* f = dst + bytes; f < fenceTo; ++f) ASSERT_EQ(*f, kFence) << "wrote behind it";
+        }
+      }
+    }
+  }
+}
+
+// The unit values planted one at a time into short strings: every 8-bit
+// value; for 16-bit strings every unit up to 0x1FF (ASCII, Latin-1 and
+// beyond) and ASCII letters and their neighbours under a nonzero high byte.
+template <class U>
+std::vector<U> plantedValues() {
+  std::vector<U> v;
+  for (uint32_t u = 0; u < (sizeof(U) == 1 ? 0x100u : 0x200u); ++u) v.push_back(static_cast<U>(u));
+  if constexpr (sizeof(U) == 2)
+    for (uint16_t high : {0x0200, 0x2000, 0x4100, 0x6100, 0x8000, 0xFF00})
+      for (uint16_t low : {0x40, 0x41, 0x5A, 0x5B, 0x60, 0x61, 0x7A, 0x7B}) v.push_back(static_cast<U>(high | low));
+  return v;
+}
+
+// Every length of the short paths and a little beyond (up to 72 bytes or
+// 36 units), every index, every planted value, among units that do not
+// change or among letters that all do (so that a planted non-letter leaves
+// a single unit unchanged), in place and to a copy, strings against the
+// front and back guard pages at alignments that vary with length, index
+// and value; a copy's destination against the other guard, fences of a
+// letter around it.
+TYPED_TEST(LatinCaseV2, EveryValueAtEveryIndexOfShortStrings) {
+  using U = TypeParam;
+  constexpr int32_t kShortMax = 72 / static_cast<int32_t>(sizeof(U));
+  constexpr std::size_t kFenceBytes = 16;
+  constexpr std::byte kFence{0x61};
+  static nuqtest::GuardedPages a(kPage), b(kPage);
+  const std::vector<U> values = plantedValues<U>();
+  for (int32_t n = 1; n <= kShortMax; ++n) {
+    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
+    for (int32_t p = 0; p < n; ++p) {
+      for (std::size_t k = 0; k < values.size(); ++k) {
+        const std::size_t off = (static_cast<std::size_t>(n + p) + k) % kAlignments;
+        const bool atEnd = (n + p + static_cast<int32_t>(k)) % 2 == 0;
+        std::byte* const s = atEnd ? a.end() - off - bytes : a.begin() + off;
+        std::byte* const d = atEnd ? b.begin() + off : b.end() - off - bytes;
+        for (LatinCase c : kCases) {
+          const U kBackgrounds[] = {U('['), static_cast<U>(c == LatinCase::Upper ? 'k' : 'K')};
+          for (U background : kBackgrounds) {
+            auto unit = [&](int32_t i) { return i == p ? values[k] : background; };
+            for (int32_t i = 0; i < n; ++i) put<U>(s, i, unit(i));
+            std::byte* const fenceFrom = std::max(d - kFenceBytes, b.begin());
+            std::byte* const fenceTo = std::min(d + bytes + kFenceBytes, b.end());
+            std::memset(fenceFrom, 0x61, static_cast<std::size_t>(fenceTo - fenceFrom));
+            copy<U>(c, s, d, n);
+            for (int32_t i = 0; i < n; ++i) {
+              ASSERT_EQ(get<U>(d, i), mapOne(c, unit(i)))
+                  << "copy n=" << n << " value " << +values[k] << " at " << p << " unit " << i;
+              ASSERT_EQ(get<U>(s, i), unit(i)) << "source changed";
+            }
+            for (std::byte* f = fenceFrom; f < d; ++f) ASSERT_EQ(*f, kFence) << "wrote before, n=" << n;
+            for (std::byte* f = d + bytes; f < fenceTo; ++f) ASSERT_EQ(*f, kFence) << "wrote behind, n=" << n;
+            inPlace<U>(c, s, n);
+            for (int32_t i = 0; i < n; ++i)
+              ASSERT_EQ(get<U>(s, i), mapOne(c, unit(i)))
+                  << "in place n=" << n << " value " << +values[k] << " at " << p << " unit " << i;
+          }
         }
       }
     }

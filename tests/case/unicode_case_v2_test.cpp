@@ -2,10 +2,13 @@
 // to 300 at every start address modulo 32 (odd ones included), ASCII runs
 // with a unit of 0x80 or more planted at every index (and a second one
 // behind it), in place and to a copy at every pair of offsets, strings
-// against inaccessible pages at both ends, fences around destinations, and
+// against inaccessible pages at both ends, fences around destinations (and
+// destinations against guard pages), every unit up to 0x1FF and ASCII
+// under a high byte at every index of short strings, and
 // destinations overlapping the source at every byte distance up to 70.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -93,10 +96,15 @@ TEST(UnicodeCaseV2, CopyAtEveryPairOfOffsets) {
     for (std::size_t os = 0; os < kAlignments; ++os) {
       for (std::size_t od = 0; od < kAlignments; ++od) {
         const std::pair<std::byte*, std::byte*> placements[] = {{a.end() - os - bytes, b.begin() + kPage + od},
-                                                                {a.begin() + os, b.end() - kPage - od - bytes}};
+                                                                {a.begin() + os, b.end() - kPage - od - bytes},
+                                                                {a.end() - os - bytes, b.end() - od - bytes},
+                                                                {a.begin() + os, b.begin() + od}};
         for (auto [src, dst] : placements) {
           const UnicodeCase c = kCases[rng() % 2];
-          std::memset(dst - kFenceBytes, 0x41, bytes + 2 * kFenceBytes);
+          // A destination near a guard page has its fence cut there.
+          std::byte* const fenceFrom = std::max(dst - kFenceBytes, b.begin());
+          std::byte* const fenceTo = std::min(dst + bytes + kFenceBytes, b.end());
+          std::memset(fenceFrom, 0x41, static_cast<std::size_t>(fenceTo - fenceFrom));
           std::vector<uint16_t> text(static_cast<std::size_t>(n));
           for (uint16_t& u : text) u = asciiUnit(rng);
           if (n > 0 && rng() % 2) text[rng() % n] = kWide[rng() % std::size(kWide)];
@@ -106,8 +114,58 @@ TEST(UnicodeCaseV2, CopyAtEveryPairOfOffsets) {
             ASSERT_EQ(get<uint16_t>(dst, i), mapOne(c, text[i])) << "n=" << n << " os=" << os << " od=" << od;
             ASSERT_EQ(get<uint16_t>(src, i), text[i]) << "source changed";
           }
-          for (std::byte* f = dst - kFenceBytes; f < dst; ++f) ASSERT_EQ(*f, kFence) << "wrote before the destination";
-          for (std::byte* f = dst + bytes; f < dst + bytes + kFenceBytes; ++f) ASSERT_EQ(*f, kFence) << "wrote behind it";
+          for (std::byte* f = fenceFrom; f < dst; ++f) ASSERT_EQ(*f, kFence) << "wrote before the destination";
+          for (std::byte* f = dst + bytes; f < fenceTo; ++f) ASSERT_EQ(*f, kFence) << "wrote behind it";
+        }
+      }
+    }
+  }
+}
+
+// Every length of the short path and a little beyond (up to 36 units),
+// every index, every unit up to 0x1FF and ASCII letters and their
+// neighbours under a nonzero high byte planted among units that do not
+// change or among letters that all do; to a copy (source and destination
+// against opposite guard pages, fences around the destination) and in
+// place, at alignments that vary with length, index and value.
+TEST(UnicodeCaseV2, EveryValueAtEveryIndexOfShortStrings) {
+  constexpr int32_t kShortMax = 36;
+  constexpr std::size_t kFenceBytes = 16;
+  constexpr std::byte kFence{0x41};
+  static nuqtest::GuardedPages a(kPage), b(kPage);
+  std::vector<uint16_t> values;
+  for (uint16_t u = 0; u < 0x200; ++u) values.push_back(u);
+  for (uint16_t high : {0x0200, 0x2000, 0x4100, 0x6100, 0x8000, 0xFF00})
+    for (uint16_t low : {0x40, 0x41, 0x5A, 0x5B, 0x60, 0x61, 0x7A, 0x7B}) values.push_back(static_cast<uint16_t>(high | low));
+  for (int32_t n = 1; n <= kShortMax; ++n) {
+    const std::size_t bytes = static_cast<std::size_t>(n) * 2;
+    for (int32_t p = 0; p < n; ++p) {
+      for (std::size_t k = 0; k < values.size(); ++k) {
+        const std::size_t off = (static_cast<std::size_t>(n + p) + k) % kAlignments;
+        const bool atEnd = (n + p + static_cast<int32_t>(k)) % 2 == 0;
+        std::byte* const s = atEnd ? a.end() - off - bytes : a.begin() + off;
+        std::byte* const d = atEnd ? b.begin() + off : b.end() - off - bytes;
+        for (UnicodeCase c : kCases) {
+          const uint16_t kBackgrounds[] = {'[', c == UnicodeCase::Upper ? uint16_t{'k'} : uint16_t{'K'}};
+          for (uint16_t background : kBackgrounds) {
+            auto unit = [&](int32_t i) { return i == p ? values[k] : background; };
+            for (int32_t i = 0; i < n; ++i) put<uint16_t>(s, i, unit(i));
+            std::byte* const fenceFrom = std::max(d - kFenceBytes, b.begin());
+            std::byte* const fenceTo = std::min(d + bytes + kFenceBytes, b.end());
+            std::memset(fenceFrom, 0x41, static_cast<std::size_t>(fenceTo - fenceFrom));
+            run(c, s, d, n);
+            for (int32_t i = 0; i < n; ++i) {
+              ASSERT_EQ(get<uint16_t>(d, i), mapOne(c, unit(i)))
+                  << "copy n=" << n << " value " << values[k] << " at " << p << " unit " << i;
+              ASSERT_EQ(get<uint16_t>(s, i), unit(i)) << "source changed";
+            }
+            for (std::byte* f = fenceFrom; f < d; ++f) ASSERT_EQ(*f, kFence) << "wrote before, n=" << n;
+            for (std::byte* f = d + bytes; f < fenceTo; ++f) ASSERT_EQ(*f, kFence) << "wrote behind, n=" << n;
+            run(c, s, s, n);
+            for (int32_t i = 0; i < n; ++i)
+              ASSERT_EQ(get<uint16_t>(s, i), mapOne(c, unit(i)))
+                  << "in place n=" << n << " value " << values[k] << " at " << p << " unit " << i;
+          }
         }
       }
     }
