@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -180,10 +181,15 @@ Result timeCase(const Case& c, const Options& o) {
   const int64_t reps = std::clamp<int64_t>(static_cast<int64_t>(o.batchNs / std::max(slowest, 0.5)), 1, 1 << 22);
   std::vector<std::vector<double>> times(n);
   std::vector<std::vector<double>> ratios(n);
+  // A fresh order every round (seeded, so runs repeat): no contender always
+  // runs first, nor always right after the same other one.
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  std::minstd_rand shuffler(static_cast<unsigned>(n * 7919 + static_cast<std::size_t>(c.bytes)));
   for (int round = 0; round < o.rounds; ++round) {
     std::vector<double> t(n);
-    for (std::size_t k = 0; k < n; ++k) {
-      std::size_t i = (k + static_cast<std::size_t>(round)) % n;
+    std::shuffle(order.begin(), order.end(), shuffler);
+    for (std::size_t i : order) {
       double t0 = now();
       c.contenders[i].run(reps);
       t[i] = (now() - t0) / static_cast<double>(reps);

@@ -3,8 +3,9 @@
 //
 // Method: for each case (one export, one size, one offset of the string in
 // its page), every contender runs a batch of calls on the same data, the
-// contenders taking turns round by round in one process (the order rotates
-// each round, so no contender always runs first); each round gives, for each
+// contenders taking turns round by round in one process (in a new order
+// each round, so no contender always runs first or after the same other);
+// each round gives, for each
 // of the library's contenders, the ratio of the fastest peer's time per call
 // to its own, and the race reports the median of those ratios and the median
 // time per call. Run it on one pinned core (taskset -c N).
