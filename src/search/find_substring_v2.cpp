@@ -47,9 +47,9 @@ template <class U>
 inline constexpr uint32_t kCandidateBits = sizeof(U) == 1 ? 0xFFFFFFFFu : 0x55555555u;
 
 // Blocks per window of stage one (the rare element alone) and of stage
-// two (both elements).
+// two (all three filter elements).
 constexpr int32_t kRareWindowBlocks = 4;
-constexpr int32_t kPairWindowBlocks = 2;
+constexpr int32_t kAllWindowBlocks = 2;
 // Stage one ends once more than one window in kWindowsPerHit has hit,
 // beyond kFreeHits. A window that hits costs a mispredicted branch and the
 // confirming loads, several clean windows' worth; stage two costs about
@@ -92,33 +92,68 @@ inline uint32_t laneMask(__m256i lanes) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(lanes)) & kCandidateBits<U>;
 }
 
-// The filter: the rare element's and the confirming element's pattern
-// positions (0 and m - 1, either way round; both 0 when m == 1) and their
-// broadcast values.
+// The filter: three pattern positions, the rare one first (the lowest
+// rank, an end element on a tie) and two more of other values where the
+// pattern has them, and their broadcast values. A pattern of fewer than
+// three distinct elements repeats a position; only the speed depends on
+// the choice, never a result.
 template <class U>
 struct Filter {
   int32_t rare;
-  int32_t other;
+  int32_t second;
+  int32_t third;
   __m256i rareValue;
-  __m256i otherValue;
+  __m256i secondValue;
+  __m256i thirdValue;
 
-  // Lanes of the block at c whose rare element matches, and the candidates
-  // of that block whose both elements match. Every candidate of the block
-  // is one (c + kBlock - 1 <= n - m), so the loads end inside the source.
+  // Lanes of the block at c whose rare element matches, and those whose
+  // three elements match. Every candidate of the block is one
+  // (c + kBlock - 1 <= n - m), so the loads end inside the source.
   __m256i rareLanes(const U* src, int32_t c) const { return equalLanes(src + c + rare, rareValue); }
-  uint32_t pairMask(const U* src, int32_t c) const {
-    return laneMask<U>(_mm256_and_si256(rareLanes(src, c), equalLanes(src + c + other, otherValue)));
+  __m256i allLanes(const U* src, int32_t c) const {
+    const __m256i a = _mm256_and_si256(rareLanes(src, c), equalLanes(src + c + second, secondValue));
+    return _mm256_and_si256(a, equalLanes(src + c + third, thirdValue));
   }
 };
 
-// The rarer end is the rare element, the last one on a tie.
+// Positions the filter looks at: every one of a short pattern, 16 spread
+// evenly over a longer one (the rank of each costs a table look-up per call).
+constexpr int32_t kSampledPositions = 16;
+
 template <class U>
 inline Filter<U> filterFor(const U* pat, int32_t m) {
-  const bool lastRarer = rankOf(pat[m - 1]) <= rankOf(pat[0]);
-  const int32_t rare = lastRarer ? m - 1 : 0;
-  const int32_t other = lastRarer ? 0 : m - 1;
-  return {rare, other, broadcast(pat[rare]), broadcast(pat[other])};
+  // The three lowest ranks of distinct values, in the order last, first,
+  // middle, then the rest (earlier wins a tie).
+  int32_t pos[3] = {m - 1, m - 1, m - 1};
+  int32_t rank[3] = {1 << 10, 1 << 10, 1 << 10};
+  const auto consider = [&](int32_t i) {
+    const U v = pat[i];
+    const int32_t r = rankOf(v);
+    for (int32_t k = 0; k < 3; ++k)
+      if (rank[k] < (1 << 10) && pat[pos[k]] == v) return;
+    if (r >= rank[2]) return;
+    int32_t k = 2;
+    for (; k > 0 && r < rank[k - 1]; --k) pos[k] = pos[k - 1], rank[k] = rank[k - 1];
+    pos[k] = i, rank[k] = r;
+  };
+  consider(m - 1);
+  consider(0);
+  consider(m / 2);
+  if (m <= kSampledPositions) {
+    for (int32_t i = 1; i < m - 1; ++i) consider(i);
+  } else {
+    for (int32_t k = 1; k < kSampledPositions - 2; ++k) consider(static_cast<int32_t>(static_cast<int64_t>(m - 1) * k / (kSampledPositions - 2)));
+  }
+  // Fewer than three distinct values: the first and last positions fill in.
+  if (rank[1] >= (1 << 10)) pos[1] = pos[0] == m - 1 ? 0 : m - 1;
+  if (rank[2] >= (1 << 10)) pos[2] = pos[1] == 0 || pos[0] == 0 ? m - 1 : 0;
+  return {pos[0], pos[1], pos[2], broadcast(pat[pos[0]]), broadcast(pat[pos[1]]), broadcast(pat[pos[2]])};
 }
+
+// The rare element's rank from which the rare-element scan does not pay:
+// the element is expected in most windows (letters, the space, the line
+// feed, period and comma).
+constexpr int32_t kCommonRank = 80;
 
 inline __m256i load32(const void* p) {
   return _mm256_loadu_si256(static_cast<const __m256i*>(p));
@@ -174,13 +209,6 @@ template <class U>
                     m * static_cast<int32_t>(sizeof(U)));
 }
 
-// Fewer candidates than one block: each in order, first and last element,
-// then the rest.
-template <class U>
-inline bool holdsPlain(const U* src, int32_t c, const U* pat, int32_t m) {
-  return src[c] == pat[0] && src[c + m - 1] == pat[m - 1] && holds(src, c, pat, m);
-}
-
 // The path from a window's hit to the answer (resolveRare, resolve,
 // firstHolding, holds, bytesEqual) is written into the search itself: a call
 // out of the stage-one loop would spill the broadcast pattern elements
@@ -188,21 +216,28 @@ inline bool holdsPlain(const U* src, int32_t c, const U* pat, int32_t m) {
 //
 // The candidate of the mask taken from the block at c that the search
 // reports first (the lowest forwards, the highest backwards) among those
-// holding the pattern, or -1. The element at the second filter position
-// settles most candidates that only the rare element let through.
-template <bool Forward, class U>
-[[gnu::always_inline]] inline int32_t firstHolding(uint32_t mask, const U* src, int32_t c, const U* pat, int32_t m, int32_t other) {
-  const U otherElem = pat[other];
+// holding the pattern, or -1. With kChecked the mask has only candidates
+// whose three filter elements match; otherwise only the rare one is known,
+// and the elements at the other two filter positions settle most
+// candidates before the full compare.
+template <bool Forward, bool kChecked, class U>
+[[gnu::always_inline]] inline int32_t firstHolding(uint32_t mask, const U* src, int32_t c, const U* pat, int32_t m,
+                                                   int32_t second, int32_t third) {
+  const auto holding = [&](int32_t k) {
+    if constexpr (!kChecked)
+      if (src[k + second] != pat[second] || src[k + third] != pat[third]) return false;
+    return holds(src, k, pat, m);
+  };
   if constexpr (Forward) {
     for (; mask != 0; mask = _blsr_u32(mask)) {
       const int32_t k = c + firstIn<U>(mask);
-      if (src[k + other] == otherElem && holds(src, k, pat, m)) return k;
+      if (holding(k)) return k;
     }
   } else {
     while (mask != 0) {
       const uint32_t bit = 31u - static_cast<uint32_t>(std::countl_zero(mask));
       const int32_t k = c + static_cast<int32_t>(bit / sizeof(U));
-      if (src[k + other] == otherElem && holds(src, k, pat, m)) return k;
+      if (holding(k)) return k;
       mask = _bzhi_u32(mask, bit);  // the bits below this candidate's
     }
   }
@@ -222,19 +257,24 @@ struct Search {
   int32_t count;
   Filter<U> filter;
 
-  [[gnu::always_inline]] int32_t resolve(uint32_t mask, int32_t c) const { return firstHolding<Forward>(mask, src, c, pat, m, filter.other); }
+  template <bool kChecked>
+  [[gnu::always_inline]] int32_t resolve(uint32_t mask, int32_t c) const {
+    return firstHolding<Forward, kChecked>(mask, src, c, pat, m, filter.second, filter.third);
+  }
 
-  // A window of kBlocks blocks from candidate s, both elements per block.
+  // A window of kBlocks blocks from candidate s, three elements per block,
+  // one branch on the OR of their lanes.
   template <int32_t kBlocks>
-  [[gnu::always_inline]] int32_t pairWindow(int32_t s) const {
-    uint32_t masks[kBlocks];
-    uint32_t any = 0;
-    for (int32_t j = 0; j < kBlocks; ++j) any |= masks[j] = filter.pairMask(src, s + j * E);
-    if (any != 0)
-      for (int32_t i = 0; i < kBlocks; ++i) {
-        const int32_t j = Forward ? i : kBlocks - 1 - i;
-        if (const int32_t k = resolve(masks[j], s + j * E); k >= 0) return k;
-      }
+  [[gnu::always_inline]] int32_t allWindow(int32_t s) const {
+    __m256i lanes[kBlocks];
+    __m256i any = lanes[0] = filter.allLanes(src, s);
+    for (int32_t j = 1; j < kBlocks; ++j) any = _mm256_or_si256(any, lanes[j] = filter.allLanes(src, s + j * E));
+    if (_mm256_testz_si256(any, any)) [[likely]]
+      return -1;
+    for (int32_t i = 0; i < kBlocks; ++i) {
+      const int32_t j = Forward ? i : kBlocks - 1 - i;
+      if (const int32_t k = resolve<true>(laneMask<U>(lanes[j]), s + j * E); k >= 0) return k;
+    }
     return -1;
   }
 
@@ -242,27 +282,31 @@ struct Search {
   // or below `from` (backwards), the last one ending at the end of the
   // candidates; count >= kBlocks * E.
   template <int32_t kBlocks>
-  [[gnu::always_inline]] int32_t pairWindows(int32_t from) const {
+  [[gnu::always_inline]] int32_t allWindows(int32_t from) const {
     constexpr int32_t W = kBlocks * E;
     if constexpr (Forward) {
       int32_t s = from;
       for (; s <= count - W; s += W)
-        if (const int32_t k = pairWindow<kBlocks>(s); k >= 0) return k;
-      return s < count ? pairWindow<kBlocks>(count - W) : -1;
+        if (const int32_t k = allWindow<kBlocks>(s); k >= 0) return k;
+      return s < count ? allWindow<kBlocks>(count - W) : -1;
     } else {
       int32_t e = from;  // candidates [0, e) are left
       for (; e >= W; e -= W)
-        if (const int32_t k = pairWindow<kBlocks>(e - W); k >= 0) return k;
-      return e > 0 ? pairWindow<kBlocks>(0) : -1;
+        if (const int32_t k = allWindow<kBlocks>(e - W); k >= 0) return k;
+      return e > 0 ? allWindow<kBlocks>(0) : -1;
     }
   }
 
-  // pairWindows<kBlocks>(from) in a function of its own, with its search
-  // made again from the arguments (the same filter): stage one then holds
-  // its state in registers and needs no copy of it in memory.
-  template <int32_t kBlocks>
-  [[gnu::noinline]] static int32_t stageTwo(const U* src, const U* pat, int32_t m, int32_t count, int32_t from) {
-    return Search{src, pat, m, count, filterFor(pat, m)}.template pairWindows<kBlocks>(from);
+  // allWindows over the candidates from `from` (see there) in a function of
+  // its own, with its search made again from the filter positions: stage
+  // one then holds its state in registers and needs no copy of it in memory.
+  [[gnu::noinline]] static int32_t stageTwo(const U* src, const U* pat, int32_t m, int32_t count, int32_t from,
+                                            int32_t rare, int32_t second, int32_t third) {
+    const Filter<U> f{rare, second, third, broadcast(pat[rare]), broadcast(pat[second]), broadcast(pat[third])};
+    return Search{src, pat, m, count, f}.template allWindows<kAllWindowBlocks>(from);
+  }
+  int32_t toStageTwo(int32_t from) const {
+    return stageTwo(src, pat, m, count, from, filter.rare, filter.second, filter.third);
   }
 
   // The candidates of a stage-one window from s that hit, given the rare
@@ -270,13 +314,15 @@ struct Search {
   [[gnu::always_inline]] int32_t resolveRare(uint32_t mask0, uint32_t mask1, uint32_t mask2, uint32_t mask3, int32_t s) const {
     int32_t k;
     if constexpr (Forward) {
-      if ((k = resolve(mask0, s)) >= 0 || (k = resolve(mask1, s + E)) >= 0 || (k = resolve(mask2, s + 2 * E)) >= 0)
+      if ((k = resolve<false>(mask0, s)) >= 0 || (k = resolve<false>(mask1, s + E)) >= 0 ||
+          (k = resolve<false>(mask2, s + 2 * E)) >= 0)
         return k;
-      return resolve(mask3, s + 3 * E);
+      return resolve<false>(mask3, s + 3 * E);
     } else {
-      if ((k = resolve(mask3, s + 3 * E)) >= 0 || (k = resolve(mask2, s + 2 * E)) >= 0 || (k = resolve(mask1, s + E)) >= 0)
+      if ((k = resolve<false>(mask3, s + 3 * E)) >= 0 || (k = resolve<false>(mask2, s + 2 * E)) >= 0 ||
+          (k = resolve<false>(mask1, s + E)) >= 0)
         return k;
-      return resolve(mask0, s);
+      return resolve<false>(mask0, s);
     }
   }
 
@@ -303,9 +349,11 @@ struct Search {
   static bool tooManyHits(int32_t hits, int32_t windows) { return hits - kFreeHits > windows / kWindowsPerHit; }
 
   int32_t run() const {
-    if (count < kRareWindow) {
-      if (count < kPairWindowBlocks * E) return pairWindows<1>(Forward ? 0 : count);
-      return pairWindows<kPairWindowBlocks>(Forward ? 0 : count);
+    // Few candidates, or a rare element that most windows would hold: the
+    // three elements from the start.
+    if (count < kRareWindow || rankOf(pat[filter.rare]) >= kCommonRank) {
+      if (count < kAllWindowBlocks * E) return allWindows<1>(Forward ? 0 : count);
+      return allWindows<kAllWindowBlocks>(Forward ? 0 : count);
     }
     constexpr int32_t W = kRareWindow;
     if constexpr (Forward) {
@@ -320,7 +368,7 @@ struct Search {
         if (const int32_t k = rareWindow(s); k != kNone) [[unlikely]] {
           if (k >= 0) return k;
           // About s / W windows are made.
-          if (tooManyHits(++hits, s / W + 1)) return stageTwo<kPairWindowBlocks>(src, pat, m, count, s + W);
+          if (tooManyHits(++hits, s / W + 1)) return toStageTwo(s + W);
         }
       }
       return s < count ? found(rareWindow(count - W)) : -1;
@@ -337,7 +385,7 @@ struct Search {
         if (const int32_t k = rareWindow(s); k != kNone) [[unlikely]] {
           if (k >= 0) return k;
           // About (count - s) / W windows are made.
-          if (tooManyHits(++hits, (count - s) / W)) return stageTwo<kPairWindowBlocks>(src, pat, m, count, s);
+          if (tooManyHits(++hits, (count - s) / W)) return toStageTwo(s);
         }
       }
       return s + W > 0 ? found(rareWindow(0)) : -1;
@@ -345,23 +393,96 @@ struct Search {
   }
 };
 
-// The plain candidate loop over fewer candidates than one block, in a
-// function of its own so that its few registers are not the block search's.
+// The search over kBlock or more candidates, out of line: the short path
+// inlines into the caller and keeps its few registers.
 template <bool Forward, class U>
-[[gnu::noinline]] int32_t plainSearch(const U* src, int32_t count, const U* pat, int32_t m) {
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t c = Forward ? i : count - 1 - i;
-    if (holdsPlain(src, c, pat, m)) return c;
+[[gnu::noinline]] int32_t blockSearch(const U* src, int32_t n, const U* pat, int32_t m) {
+  return Search<Forward, U>{src, pat, m, n - m + 1, filterFor(pat, m)}.run();
+}
+
+// Lane masks of a source shorter than one block of candidates: bit b of
+// the result is set when byte b starts an element equal to the value (both
+// bits of a 16-bit element; only bits below `bytes` are set). Two loads of
+// 16, 8 or 4 bytes cover [p, p + bytes) from either end, the second shifted
+// to where it starts.
+template <class U>
+inline __m128i equal128(__m128i v, U value) {
+  if constexpr (sizeof(U) == 1)
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(value)));
+  else
+    return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(value)));
+}
+template <class U>
+inline uint32_t mask128(__m128i v, U value) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(equal128(v, value)));
+}
+
+// The short path: fewer candidates than one block (count < kBlock). Masks
+// of the bytes equal to the pattern's first and to its last element, the
+// second shifted back by the pattern's length, give the candidates whose
+// two ends match; those are compared in full in the search's order. The
+// loads cover the source exactly, overlapping in the middle.
+template <bool Forward, class U>
+[[gnu::always_inline]] inline int32_t shortSearch(const U* src, int32_t n, const U* pat, int32_t m, int32_t count) {
+  constexpr int32_t S = sizeof(U);
+  const auto* p = reinterpret_cast<const uint8_t*>(src);
+  const int32_t bytes = n * S;
+  const U first = pat[0];
+  const U last = pat[m - 1];
+  uint32_t mask;
+  if (bytes >= kBytes) {
+    // One block from the start holds every candidate's first element, one
+    // ending at the end every candidate's last element: lane i of it is
+    // candidate i - (32 - count * S).
+    const uint32_t f = static_cast<uint32_t>(_mm256_movemask_epi8(equalLanes(src, broadcast(first))));
+    const uint32_t l = static_cast<uint32_t>(_mm256_movemask_epi8(
+        equalLanes(reinterpret_cast<const U*>(p + bytes - kBytes), broadcast(last))));
+    mask = f & (l >> (kBytes - count * S));
+  } else {
+    uint32_t f;
+    uint32_t l;
+    if (bytes >= 16) {
+      const __m128i a = load16(p);
+      const __m128i b = load16(p + bytes - 16);
+      f = mask128(a, first) | mask128(b, first) << (bytes - 16);
+      l = mask128(a, last) | mask128(b, last) << (bytes - 16);
+    } else if (bytes >= 8) {
+      const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + bytes - 8));
+      f = (mask128(a, first) & 0xFF) | (mask128(b, first) & 0xFF) << (bytes - 8);
+      l = (mask128(a, last) & 0xFF) | (mask128(b, last) & 0xFF) << (bytes - 8);
+    } else if (bytes >= 4) {
+      const __m128i a = _mm_cvtsi32_si128(loadAs<int32_t>(p));
+      const __m128i b = _mm_cvtsi32_si128(loadAs<int32_t>(p + bytes - 4));
+      f = (mask128(a, first) & 0xF) | (mask128(b, first) & 0xF) << (bytes - 4);
+      l = (mask128(a, last) & 0xF) | (mask128(b, last) & 0xF) << (bytes - 4);
+    } else {
+      // One to three bytes, or one 16-bit element.
+      f = 0;
+      l = 0;
+      for (int32_t i = 0; i < n; ++i) {
+        const U u = loadUnit(src + i);
+        f |= uint32_t{u == first} << (i * S);
+        l |= uint32_t{u == last} << (i * S);
+      }
+    }
+    mask = f & (l >> ((m - 1) * S));
   }
-  return -1;
+  mask &= kCandidateBits<U>;
+  // Patterns of one or two elements are settled by the masks.
+  if (m <= 2) {
+    if (mask == 0) return -1;
+    return Forward ? firstIn<U>(mask) : lastIn<U>(mask);
+  }
+  return firstHolding<Forward, true>(mask, src, 0, pat, m, 0, 0);
 }
 
 template <bool Forward, class U>
-int32_t search(const U* src, int32_t n, const U* pat, int32_t m) {
+[[gnu::always_inline]] inline int32_t search(const U* src, int32_t n, const U* pat, int32_t m) {
   if (m == 0 || m > n) return -1;
   const int32_t count = n - m + 1;  // candidates
-  if (count < kBlock<U>) return plainSearch<Forward>(src, count, pat, m);
-  return Search<Forward, U>{src, pat, m, count, filterFor(pat, m)}.run();
+  if (count < kBlock<U>) return shortSearch<Forward>(src, n, pat, m, count);
+  return blockSearch<Forward>(src, n, pat, m);
 }
 
 }  // namespace
