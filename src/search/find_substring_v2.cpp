@@ -28,6 +28,7 @@
 // No load reaches outside [src, src + n) or [pat, pat + m).
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -60,16 +61,16 @@ constexpr int32_t kFreeHits = 4;
 
 // How common a byte is in ordinary text, 0 for the rarest: control bytes,
 // then bytes of 0x80 and more (the lead and continuation bytes of UTF-8
-// text), tab and carriage return, digits and punctuation, capitals, line
-// feed, period and comma, then the lowercase letters in English order of
-// frequency, the space last.
+// text), tab and carriage return, digits and punctuation, capitals,
+// then the lowercase letters in English order of frequency, the line feed,
+// period and comma among them after the four rarest, the space last.
 constexpr std::array<uint8_t, 256> byteRanks() {
   std::array<uint8_t, 256> rank{};
   for (int b = 0x80; b < 0x100; ++b) rank[b] = 40;
   for (int b = 0x21; b < 0x7F; ++b) rank[b] = 60;  // digits, punctuation
   rank['\t'] = rank['\r'] = 50;
-  rank['\n'] = 80;
-  rank['.'] = rank[','] = 90;
+  rank['\n'] = 137;
+  rank['.'] = rank[','] = 138;
   constexpr char kLettersRareFirst[] = "zqxjkvbpygfwmucldrhsnioate";
   for (int i = 0; i < 26; ++i) {
     const int lower = kLettersRareFirst[i];
@@ -92,11 +93,13 @@ inline uint32_t laneMask(__m256i lanes) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(lanes)) & kCandidateBits<U>;
 }
 
-// The filter: three pattern positions, the rare one first (the lowest
-// rank, an end element on a tie) and two more of other values where the
-// pattern has them, and their broadcast values. A pattern of fewer than
-// three distinct elements repeats a position; only the speed depends on
-// the choice, never a result.
+// The filter: three pattern positions, the first, the last and an inner
+// one, the rarest of them the rare one (the last, then the first on a
+// tie), and their broadcast values. The inner position is the rarest of a
+// few spread over the pattern, one whose value differs from both ends
+// where there is such: three different values pass fewer candidates than
+// two would. Patterns of one or two elements repeat a position; only the
+// speed depends on the choice, never a result.
 template <class U>
 struct Filter {
   int32_t rare;
@@ -116,44 +119,55 @@ struct Filter {
   }
 };
 
-// Positions the filter looks at: every one of a short pattern, 16 spread
-// evenly over a longer one (the rank of each costs a table look-up per call).
-constexpr int32_t kSampledPositions = 16;
+// The inner position: of the middle and the quarter points (three table
+// look-ups, the call's fixed cost), the rarest whose value differs from
+// both ends, or the middle.
+template <class U>
+[[gnu::always_inline]] inline int64_t innerKey(const U* pat, int32_t i, U first, U last) {
+  const U v = pat[i];
+  return static_cast<int64_t>(rankOf(v) + (v == first || v == last ? 256 : 0)) << 32 | i;
+}
 
 template <class U>
-inline Filter<U> filterFor(const U* pat, int32_t m) {
-  // The three lowest ranks of distinct values, in the order last, first,
-  // middle, then the rest (earlier wins a tie).
-  int32_t pos[3] = {m - 1, m - 1, m - 1};
-  int32_t rank[3] = {1 << 10, 1 << 10, 1 << 10};
-  const auto consider = [&](int32_t i) {
-    const U v = pat[i];
-    const int32_t r = rankOf(v);
-    for (int32_t k = 0; k < 3; ++k)
-      if (rank[k] < (1 << 10) && pat[pos[k]] == v) return;
-    if (r >= rank[2]) return;
-    int32_t k = 2;
-    for (; k > 0 && r < rank[k - 1]; --k) pos[k] = pos[k - 1], rank[k] = rank[k - 1];
-    pos[k] = i, rank[k] = r;
-  };
-  consider(m - 1);
-  consider(0);
-  consider(m / 2);
-  if (m <= kSampledPositions) {
-    for (int32_t i = 1; i < m - 1; ++i) consider(i);
-  } else {
-    for (int32_t k = 1; k < kSampledPositions - 2; ++k) consider(static_cast<int32_t>(static_cast<int64_t>(m - 1) * k / (kSampledPositions - 2)));
-  }
-  // Fewer than three distinct values: the first and last positions fill in.
-  if (rank[1] >= (1 << 10)) pos[1] = pos[0] == m - 1 ? 0 : m - 1;
-  if (rank[2] >= (1 << 10)) pos[2] = pos[1] == 0 || pos[0] == 0 ? m - 1 : 0;
-  return {pos[0], pos[1], pos[2], broadcast(pat[pos[0]]), broadcast(pat[pos[1]]), broadcast(pat[pos[2]])};
+[[gnu::always_inline]] inline int32_t innerPosition(const U* pat, int32_t m) {
+  if (m <= 2) return m - 1;
+  const U first = pat[0];
+  const U last = pat[m - 1];
+  const int32_t quarter = std::max(1, m / 4);
+  const int64_t best = std::min({innerKey(pat, m / 2, first, last), innerKey(pat, quarter, first, last),
+                                 innerKey(pat, m - 1 - quarter, first, last)});
+  return static_cast<int32_t>(best & 0x7FFFFFFF);
+}
+
+template <class U>
+[[gnu::always_inline]] inline Filter<U> filterAt(const U* pat, int32_t rare, int32_t second, int32_t third) {
+  return {rare, second, third, broadcast(pat[rare]), broadcast(pat[second]), broadcast(pat[third])};
+}
+
+// The filter of the three-element windows: the ends and the inner position,
+// the rarest of them first.
+template <class U>
+[[gnu::always_inline]] inline Filter<U> filterFor(const U* pat, int32_t m) {
+  const int32_t inner = innerPosition(pat, m);
+  const int32_t rFirst = rankOf(pat[0]);
+  const int32_t rLast = rankOf(pat[m - 1]);
+  const int32_t rInner = rankOf(pat[inner]);
+  if (rFirst < rLast && rFirst <= rInner) return filterAt(pat, 0, m - 1, inner);
+  if (rInner < rLast && rInner < rFirst) return filterAt(pat, inner, 0, m - 1);
+  return filterAt(pat, m - 1, 0, inner);
+}
+
+// The rarer end, the last on a tie: the rare element of stage one, which
+// weighs no inner position (stage one mostly ends before it would pay).
+template <class U>
+[[gnu::always_inline]] inline int32_t rareEnd(const U* pat, int32_t m) {
+  return rankOf(pat[m - 1]) <= rankOf(pat[0]) ? m - 1 : 0;
 }
 
 // The rare element's rank from which the rare-element scan does not pay:
-// the element is expected in most windows (letters, the space, the line
-// feed, period and comma).
-constexpr int32_t kCommonRank = 80;
+// the element is expected in most windows of ordinary text (the letters
+// from k on, the line feed, period, comma and space).
+constexpr int32_t kCommonRank = 139;
 
 inline __m256i load32(const void* p) {
   return _mm256_loadu_si256(static_cast<const __m256i*>(p));
@@ -220,24 +234,26 @@ template <class U>
 // whose three filter elements match; otherwise only the rare one is known,
 // and the elements at the other two filter positions settle most
 // candidates before the full compare.
+template <bool kChecked, class U>
+[[gnu::always_inline]] inline bool holding(const U* src, int32_t k, const U* pat, int32_t m, int32_t second, int32_t third) {
+  if constexpr (!kChecked)
+    if (src[k + second] != pat[second] || src[k + third] != pat[third]) return false;
+  return holds(src, k, pat, m);
+}
+
 template <bool Forward, bool kChecked, class U>
 [[gnu::always_inline]] inline int32_t firstHolding(uint32_t mask, const U* src, int32_t c, const U* pat, int32_t m,
                                                    int32_t second, int32_t third) {
-  const auto holding = [&](int32_t k) {
-    if constexpr (!kChecked)
-      if (src[k + second] != pat[second] || src[k + third] != pat[third]) return false;
-    return holds(src, k, pat, m);
-  };
   if constexpr (Forward) {
     for (; mask != 0; mask = _blsr_u32(mask)) {
       const int32_t k = c + firstIn<U>(mask);
-      if (holding(k)) return k;
+      if (holding<kChecked>(src, k, pat, m, second, third)) return k;
     }
   } else {
     while (mask != 0) {
       const uint32_t bit = 31u - static_cast<uint32_t>(std::countl_zero(mask));
       const int32_t k = c + static_cast<int32_t>(bit / sizeof(U));
-      if (holding(k)) return k;
+      if (holding<kChecked>(src, k, pat, m, second, third)) return k;
       mask = _bzhi_u32(mask, bit);  // the bits below this candidate's
     }
   }
@@ -300,14 +316,10 @@ struct Search {
   // allWindows over the candidates from `from` (see there) in a function of
   // its own, with its search made again from the filter positions: stage
   // one then holds its state in registers and needs no copy of it in memory.
-  [[gnu::noinline]] static int32_t stageTwo(const U* src, const U* pat, int32_t m, int32_t count, int32_t from,
-                                            int32_t rare, int32_t second, int32_t third) {
-    const Filter<U> f{rare, second, third, broadcast(pat[rare]), broadcast(pat[second]), broadcast(pat[third])};
-    return Search{src, pat, m, count, f}.template allWindows<kAllWindowBlocks>(from);
+  [[gnu::noinline]] static int32_t stageTwo(const U* src, const U* pat, int32_t m, int32_t count, int32_t from) {
+    return Search{src, pat, m, count, filterFor(pat, m)}.template allWindows<kAllWindowBlocks>(from);
   }
-  int32_t toStageTwo(int32_t from) const {
-    return stageTwo(src, pat, m, count, from, filter.rare, filter.second, filter.third);
-  }
+  int32_t toStageTwo(int32_t from) const { return stageTwo(src, pat, m, count, from); }
 
   // The candidates of a stage-one window from s that hit, given the rare
   // lane masks of its four blocks, in the search's order.
@@ -342,19 +354,48 @@ struct Search {
     return resolveRare(laneMask<U>(lanes0), laneMask<U>(lanes1), laneMask<U>(lanes2), laneMask<U>(lanes3), s);
   }
 
+  // The first window start from s on, in steps of a window towards `end`
+  // (up forwards, down backwards), whose rare lanes match, or the first
+  // start past `end`. The loop steps a pointer and holds nothing else, so
+  // that its few values stay in registers.
+  [[gnu::always_inline]] int32_t nextHit(int32_t s, int32_t end) const {
+    const U* const base = src + filter.rare;
+    const U* p = base + s;
+    const U* const stop = base + end;
+    if constexpr (Forward) {
+      for (; stop - p >= 0; p += kRareWindow)
+        if (anyRare(p)) [[unlikely]]
+          break;
+    } else {
+      for (; p - stop >= 0; p -= kRareWindow)
+        if (anyRare(p)) [[unlikely]]
+          break;
+    }
+    return static_cast<int32_t>(p - base);
+  }
+  // Whether any rare lane of the four blocks from p (the rare element's
+  // place of the window's first candidate) matches.
+  [[gnu::always_inline]] bool anyRare(const U* p) const {
+    const __m256i v = filter.rareValue;
+    const __m256i a = _mm256_or_si256(equalLanes(p, v), equalLanes(p + E, v));
+    const __m256i b = _mm256_or_si256(equalLanes(p + 2 * E, v), equalLanes(p + 3 * E, v));
+    return _mm256_movemask_epi8(_mm256_or_si256(a, b)) != 0;
+  }
+
   static int32_t found(int32_t k) { return k >= 0 ? k : -1; }
 
   // Stage one gives way once its hits exceed the free ones by more than one
   // in kWindowsPerHit of the windows made.
   static bool tooManyHits(int32_t hits, int32_t windows) { return hits - kFreeHits > windows / kWindowsPerHit; }
 
-  int32_t run() const {
-    // Few candidates, or a rare element that most windows would hold: the
-    // three elements from the start.
-    if (count < kRareWindow || rankOf(pat[filter.rare]) >= kCommonRank) {
-      if (count < kAllWindowBlocks * E) return allWindows<1>(Forward ? 0 : count);
-      return allWindows<kAllWindowBlocks>(Forward ? 0 : count);
-    }
+  // The three-element windows over all candidates.
+  int32_t runAll() const {
+    if (count < kAllWindowBlocks * E) return allWindows<1>(Forward ? 0 : count);
+    return allWindows<kAllWindowBlocks>(Forward ? 0 : count);
+  }
+
+  // Stage one, then stage two if stage one gives way; count >= kRareWindow.
+  int32_t runRare() const {
     constexpr int32_t W = kRareWindow;
     if constexpr (Forward) {
       if (const int32_t k = rareWindow(0); k >= 0) return k;
@@ -364,12 +405,11 @@ struct Search {
       const int32_t aligned = 3 * E + elementsToBoundary(src + 3 * E + filter.rare);
       int32_t s = aligned;
       int32_t hits = 0;  // windows whose rare lanes matched
-      for (; s <= count - W; s += W) {
-        if (const int32_t k = rareWindow(s); k != kNone) [[unlikely]] {
-          if (k >= 0) return k;
-          // About s / W windows are made.
-          if (tooManyHits(++hits, s / W + 1)) return toStageTwo(s + W);
-        }
+      while ((s = nextHit(s, count - W)) <= count - W) {
+        if (const int32_t k = rareWindow(s); k >= 0) return k;
+        // About s / W windows are made.
+        if (tooManyHits(++hits, s / W + 1)) return toStageTwo(s + W);
+        s += W;
       }
       return s < count ? found(rareWindow(count - W)) : -1;
     } else {
@@ -381,12 +421,11 @@ struct Search {
       const int32_t aligned = first - 3 * E - elementsFromBoundary(src + first + filter.rare);
       int32_t s = aligned;
       int32_t hits = 0;  // windows whose rare lanes matched
-      for (; s >= 0; s -= W) {
-        if (const int32_t k = rareWindow(s); k != kNone) [[unlikely]] {
-          if (k >= 0) return k;
-          // About (count - s) / W windows are made.
-          if (tooManyHits(++hits, (count - s) / W)) return toStageTwo(s);
-        }
+      while ((s = nextHit(s, 0)) >= 0) {
+        if (const int32_t k = rareWindow(s); k >= 0) return k;
+        // About (count - s) / W windows are made.
+        if (tooManyHits(++hits, (count - s) / W)) return toStageTwo(s);
+        s -= W;
       }
       return s + W > 0 ? found(rareWindow(0)) : -1;
     }
@@ -397,7 +436,14 @@ struct Search {
 // inlines into the caller and keeps its few registers.
 template <bool Forward, class U>
 [[gnu::noinline]] int32_t blockSearch(const U* src, int32_t n, const U* pat, int32_t m) {
-  return Search<Forward, U>{src, pat, m, n - m + 1, filterFor(pat, m)}.run();
+  using S = Search<Forward, U>;
+  const int32_t count = n - m + 1;
+  // Few candidates, or a rare element that most windows would hold: the
+  // three elements from the start.
+  if (count < S::kRareWindow) return S{src, pat, m, count, filterAt(pat, m - 1, 0, m / 2)}.runAll();
+  const int32_t rare = rareEnd(pat, m);
+  if (rankOf(pat[rare]) >= kCommonRank) return S{src, pat, m, count, filterFor(pat, m)}.runAll();
+  return S{src, pat, m, count, filterAt(pat, rare, m - 1 - rare, m / 2)}.runRare();
 }
 
 // Lane masks of a source shorter than one block of candidates: bit b of
