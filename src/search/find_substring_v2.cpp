@@ -236,8 +236,10 @@ template <class U>
 // candidates before the full compare.
 template <bool kChecked, class U>
 [[gnu::always_inline]] inline bool holding(const U* src, int32_t k, const U* pat, int32_t m, int32_t second, int32_t third) {
+  // Up to 16 bytes the full compare is two loads as well.
   if constexpr (!kChecked)
-    if (src[k + second] != pat[second] || src[k + third] != pat[third]) return false;
+    if (m * static_cast<int32_t>(sizeof(U)) > 16 && (src[k + second] != pat[second] || src[k + third] != pat[third]))
+      return false;
   return holds(src, k, pat, m);
 }
 
@@ -432,6 +434,66 @@ struct Search {
   }
 };
 
+// One to four blocks of candidates (kBlock <= count < 4 kBlock): the blocks
+// from 0, kBlock and 2 kBlock, each moved back to end at the end of the
+// candidates where it would pass it, and the block that ends there, so
+// that the four always cover the candidates, some twice (a candidate tried
+// twice gives the same answer twice); one branch serves the four.
+template <bool Forward, class U>
+[[gnu::always_inline]] inline int32_t fewBlocks(const U* src, int32_t count, const U* pat, int32_t m) {
+  constexpr int32_t E = kBlock<U>;
+  const int32_t last = count - E;
+  const int32_t s1 = std::min(E, last);
+  const int32_t s2 = std::min(2 * E, last);
+  int32_t k;
+  // A rare end that the text seldom holds: its lanes alone, as in stage
+  // one, and the candidates they pass tried one by one.
+  if (const int32_t rare = rareEnd(pat, m); rankOf(pat[rare]) < kCommonRank) {
+    const U* p = src + rare;
+    const __m256i v = broadcast(pat[rare]);
+    const __m256i l0 = equalLanes(p, v);
+    const __m256i l1 = equalLanes(p + s1, v);
+    const __m256i l2 = equalLanes(p + s2, v);
+    const __m256i l3 = equalLanes(p + last, v);
+    if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(l0, l1), _mm256_or_si256(l2, l3))) == 0) return -1;
+    const int32_t other = m - 1 - rare;
+    const int32_t mid = m / 2;
+    if constexpr (Forward) {
+      if ((k = firstHolding<true, false>(laneMask<U>(l0), src, 0, pat, m, other, mid)) >= 0 ||
+          (k = firstHolding<true, false>(laneMask<U>(l1), src, s1, pat, m, other, mid)) >= 0 ||
+          (k = firstHolding<true, false>(laneMask<U>(l2), src, s2, pat, m, other, mid)) >= 0)
+        return k;
+      return firstHolding<true, false>(laneMask<U>(l3), src, last, pat, m, other, mid);
+    } else {
+      if ((k = firstHolding<false, false>(laneMask<U>(l3), src, last, pat, m, other, mid)) >= 0 ||
+          (k = firstHolding<false, false>(laneMask<U>(l2), src, s2, pat, m, other, mid)) >= 0 ||
+          (k = firstHolding<false, false>(laneMask<U>(l1), src, s1, pat, m, other, mid)) >= 0)
+        return k;
+      return firstHolding<false, false>(laneMask<U>(l0), src, 0, pat, m, other, mid);
+    }
+  }
+  // Otherwise the three filter elements, the ends and the middle.
+  const Filter<U> f = filterAt(pat, m - 1, 0, m / 2);
+  const uint32_t m0 = laneMask<U>(f.allLanes(src, 0));
+  const uint32_t m1 = laneMask<U>(f.allLanes(src, s1));
+  const uint32_t m2 = laneMask<U>(f.allLanes(src, s2));
+  const uint32_t m3 = laneMask<U>(f.allLanes(src, last));
+  if ((m0 | m1 | m2 | m3) == 0) return -1;
+  if constexpr (Forward) {
+    if ((k = firstHolding<true, true>(m0, src, 0, pat, m, 0, 0)) >= 0 ||
+        (k = firstHolding<true, true>(m1, src, s1, pat, m, 0, 0)) >= 0 ||
+        (k = firstHolding<true, true>(m2, src, s2, pat, m, 0, 0)) >= 0)
+      return k;
+    return firstHolding<true, true>(m3, src, last, pat, m, 0, 0);
+  } else {
+    if ((k = firstHolding<false, true>(m3, src, last, pat, m, 0, 0)) >= 0 ||
+        (k = firstHolding<false, true>(m2, src, s2, pat, m, 0, 0)) >= 0 ||
+        (k = firstHolding<false, true>(m1, src, s1, pat, m, 0, 0)) >= 0)
+      return k;
+    return firstHolding<false, true>(m0, src, 0, pat, m, 0, 0);
+  }
+}
+
 // The search over kBlock or more candidates, out of line: the short path
 // inlines into the caller and keeps its few registers.
 template <bool Forward, class U>
@@ -440,7 +502,6 @@ template <bool Forward, class U>
   const int32_t count = n - m + 1;
   // Few candidates, or a rare element that most windows would hold: the
   // three elements from the start.
-  if (count < S::kRareWindow) return S{src, pat, m, count, filterAt(pat, m - 1, 0, m / 2)}.runAll();
   const int32_t rare = rareEnd(pat, m);
   if (rankOf(pat[rare]) >= kCommonRank) return S{src, pat, m, count, filterFor(pat, m)}.runAll();
   return S{src, pat, m, count, filterAt(pat, rare, m - 1 - rare, m / 2)}.runRare();
@@ -528,6 +589,7 @@ template <bool Forward, class U>
   if (m == 0 || m > n) return -1;
   const int32_t count = n - m + 1;  // candidates
   if (count < kBlock<U>) return shortSearch<Forward>(src, n, pat, m, count);
+  if (count < kRareWindowBlocks * kBlock<U>) return fewBlocks<Forward>(src, count, pat, m);
   return blockSearch<Forward>(src, n, pat, m);
 }
 
