@@ -364,16 +364,30 @@ struct Search {
     const U* const base = src + filter.rare;
     const U* p = base + s;
     const U* const stop = base + end;
+    // Two windows per step, one branch for both; the window that hit is
+    // told apart after the loop.
+    constexpr int32_t W = kRareWindow;
     if constexpr (Forward) {
-      for (; stop - p >= 0; p += kRareWindow)
-        if (anyRare(p)) [[unlikely]]
-          break;
+      for (; stop - p >= W; p += 2 * W)
+        if (anyRare2(p)) [[unlikely]]
+          return static_cast<int32_t>(p - base) + (anyRare(p) ? 0 : W);
+      if (stop - p >= 0 && !anyRare(p)) p += W;
     } else {
-      for (; p - stop >= 0; p -= kRareWindow)
-        if (anyRare(p)) [[unlikely]]
-          break;
+      for (; p - stop >= W; p -= 2 * W)
+        if (anyRare2(p - W)) [[unlikely]]
+          return static_cast<int32_t>(p - base) - (anyRare(p) ? 0 : W);
+      if (p - stop >= 0 && !anyRare(p)) p -= W;
     }
     return static_cast<int32_t>(p - base);
+  }
+  // Whether any rare lane of the eight blocks from p matches.
+  [[gnu::always_inline]] bool anyRare2(const U* p) const {
+    const __m256i v = filter.rareValue;
+    const __m256i a = _mm256_or_si256(equalLanes(p, v), equalLanes(p + E, v));
+    const __m256i b = _mm256_or_si256(equalLanes(p + 2 * E, v), equalLanes(p + 3 * E, v));
+    const __m256i c = _mm256_or_si256(equalLanes(p + 4 * E, v), equalLanes(p + 5 * E, v));
+    const __m256i d = _mm256_or_si256(equalLanes(p + 6 * E, v), equalLanes(p + 7 * E, v));
+    return _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))) != 0;
   }
   // Whether any rare lane of the four blocks from p (the rare element's
   // place of the window's first candidate) matches.
