@@ -403,7 +403,7 @@ TYPED_TEST(FindSubstringV2, RareEndScannedAlone) {
                                      (atFront ? ", after the front page" : ", before the back page");
             for (int32_t c = -1; c <= n - m; ++c) {
               std::vector<U> planted = text;
-              if (c >= 0) std::copy(p.begin(), p.end(), planted.begin() + c);
+              if (c >= 0) std::copy(p.begin(), p.begin() + m, planted.begin() + c);
               std::memcpy(s, planted.data(), planted.size() * sizeof(U));
               expectAgrees<U>(s, n, pat, m, (c < 0 ? std::string("nowhere, ") : "planted at " + std::to_string(c) + ", ") + what);
               if (::testing::Test::HasFatalFailure()) return;
