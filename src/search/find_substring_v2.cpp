@@ -404,12 +404,6 @@ struct Search {
   // in kWindowsPerHit of the windows made.
   static bool tooManyHits(int32_t hits, int32_t windows) { return hits - kFreeHits > windows / kWindowsPerHit; }
 
-  // The three-element windows over all candidates.
-  int32_t runAll() const {
-    if (count < kAllWindowBlocks * E) return allWindows<1>(Forward ? 0 : count);
-    return allWindows<kAllWindowBlocks>(Forward ? 0 : count);
-  }
-
   // Stage one, then stage two if stage one gives way; count >= kRareWindow.
   int32_t runRare() const {
     constexpr int32_t W = kRareWindow;
@@ -454,7 +448,7 @@ struct Search {
 // that the four always cover the candidates, some twice (a candidate tried
 // twice gives the same answer twice); one branch serves the four.
 template <bool Forward, class U>
-[[gnu::always_inline]] inline int32_t fewBlocks(const U* src, int32_t count, const U* pat, int32_t m) {
+[[gnu::noinline]] int32_t fewBlocks(const U* src, int32_t count, const U* pat, int32_t m) {
   constexpr int32_t E = kBlock<U>;
   const int32_t last = count - E;
   const int32_t s1 = std::min(E, last);
@@ -517,7 +511,7 @@ template <bool Forward, class U>
   // Few candidates, or a rare element that most windows would hold: the
   // three elements from the start.
   const int32_t rare = rareEnd(pat, m);
-  if (rankOf(pat[rare]) >= kCommonRank) return S{src, pat, m, count, filterFor(pat, m)}.runAll();
+  if (rankOf(pat[rare]) >= kCommonRank) return S::stageTwo(src, pat, m, count, Forward ? 0 : count);
   return S{src, pat, m, count, filterAt(pat, rare, m - 1 - rare, m / 2)}.runRare();
 }
 
