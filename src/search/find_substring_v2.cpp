@@ -7,24 +7,35 @@
 //
 // Core algorithm: with n source and m pattern elements the candidates are
 // 0 to n - m. A block is the 32 bytes (32 or 16 candidates) starting at
-// candidate c; a window is a run of blocks. The filter looks at the
-// pattern's first and last elements: the one that is rarer in ordinary text
-// (a table of byte ranks decides; the choice changes only the speed, never
-// a result) is the rare element, the other one confirms. Each candidate
-// that matches both is compared in full, lowest first forwards and highest
-// first backwards, 32 bytes per step with an overlapping last step, or with
-// two overlapping loads of 16, 8, 4 or 2 bytes for shorter patterns.
-//   Stage one compares only the rare element, in windows of four blocks
-//   with one branch each: the first window at the first candidates in the
-//   search's order, then windows whose rare-element loads lie on 32-byte
-//   boundaries, and a last window that ends at the end of the candidates.
-//   Only a window with a matching lane looks at the confirming element.
-//   When windows hit too often (the rare element is not rare in this
-//   source), stage two takes the rest: both elements for every block, in
-//   windows of two blocks, the last again ending at the end.
-//   Windows overlap only over candidates already rejected, so trying them
-//   again changes nothing, and the first candidate found is the answer.
-// Fewer candidates than one block go through the plain candidate loop.
+// candidate c; a window is a run of blocks. A table of byte ranks says how
+// common an element is in ordinary text; the rarer of the pattern's first
+// and last elements is its rare end. The filters: the rare end alone, where
+// its rank says the text seldom holds it; else three elements, the ends and
+// an inner one (the rarest of the middle and the quarter points whose value
+// differs from both ends). The ranks change only the speed, never a result.
+// Each candidate the filter passes is compared in full, lowest first
+// forwards and highest first backwards, 32 bytes per step with an
+// overlapping last step, or with two overlapping loads of 16, 8, 4 or 2
+// bytes for shorter patterns.
+//   Fewer candidates than one block (the short path, inline in the export):
+//   masks of the source elements equal to the first and to the last pattern
+//   element, from two overlapping loads of 32, 16, 8 or 4 bytes that cover
+//   the source exactly (single elements below 4 bytes), the second mask
+//   shifted back by the pattern's length; their AND holds the candidates.
+//   One to four blocks: four blocks that cover the candidates, overlapping,
+//   with one branch, on the rare end alone or on the three elements.
+//   From four blocks on, stage one compares only a rare end, in windows of
+//   four blocks: the first window at the first candidates in the search's
+//   order, then windows whose rare-element loads lie on 32-byte boundaries,
+//   two per branch, and a last window that ends at the end of the
+//   candidates. Only a window with a matching lane looks at the other end
+//   and the middle. When windows hit too often (the rare end is not rare in
+//   this source), stage two takes the rest: the three elements for every
+//   block, in windows of two blocks, the last again ending at the end. A
+//   common rare end starts in stage two.
+//   Windows and blocks overlap only over candidates already rejected, or
+//   try a candidate twice with the same answer, so the first candidate
+//   found is the answer.
 // No load reaches outside [src, src + n) or [pat, pat + m).
 #include <immintrin.h>
 
@@ -61,9 +72,9 @@ constexpr int32_t kFreeHits = 4;
 
 // How common a byte is in ordinary text, 0 for the rarest: control bytes,
 // then bytes of 0x80 and more (the lead and continuation bytes of UTF-8
-// text), tab and carriage return, digits and punctuation, capitals,
-// then the lowercase letters in English order of frequency, the line feed,
-// period and comma among them after the four rarest, the space last.
+// text), tab and carriage return, digits and punctuation, capitals, then
+// the lowercase letters in English order of frequency with the line feed,
+// period and comma after the four rarest (z, q, x, j), the space last.
 constexpr std::array<uint8_t, 256> byteRanks() {
   std::array<uint8_t, 256> rank{};
   for (int b = 0x80; b < 0x100; ++b) rank[b] = 40;
@@ -93,13 +104,11 @@ inline uint32_t laneMask(__m256i lanes) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(lanes)) & kCandidateBits<U>;
 }
 
-// The filter: three pattern positions, the first, the last and an inner
-// one, the rarest of them the rare one (the last, then the first on a
-// tie), and their broadcast values. The inner position is the rarest of a
-// few spread over the pattern, one whose value differs from both ends
-// where there is such: three different values pass fewer candidates than
-// two would. Patterns of one or two elements repeat a position; only the
-// speed depends on the choice, never a result.
+// The filter: three pattern positions, the rare one first, and their
+// broadcast values. For stage one the rare end, the other end and the
+// middle; for the three-element windows the ends and the inner position,
+// the rarest of them first. Patterns of one or two elements repeat a
+// position; only the speed depends on the choice, never a result.
 template <class U>
 struct Filter {
   int32_t rare;
@@ -165,9 +174,9 @@ template <class U>
 }
 
 // The rare element's rank from which the rare-element scan does not pay:
-// the element is expected in most windows of ordinary text (the letters
-// from k on, the line feed, period, comma and space).
-constexpr int32_t kCommonRank = 139;
+// the element is expected in most windows of ordinary text (the line feed,
+// period and comma, the lowercase letters from k on, the space).
+constexpr int32_t kCommonRank = 136;
 
 inline __m256i load32(const void* p) {
   return _mm256_loadu_si256(static_cast<const __m256i*>(p));
@@ -228,21 +237,21 @@ template <class U>
 // out of the stage-one loop would spill the broadcast pattern elements
 // around it, and every search would pay for the stack frame they need.
 //
-// The candidate of the mask taken from the block at c that the search
-// reports first (the lowest forwards, the highest backwards) among those
-// holding the pattern, or -1. With kChecked the mask has only candidates
-// whose three filter elements match; otherwise only the rare one is known,
-// and the elements at the other two filter positions settle most
-// candidates before the full compare.
+// Candidate k holds the pattern. With kChecked its three filter elements
+// are known to match; otherwise only the rare one is, and the elements at
+// the other two filter positions settle most candidates before the full
+// compare (up to 16 bytes the full compare is two loads as well).
 template <bool kChecked, class U>
 [[gnu::always_inline]] inline bool holding(const U* src, int32_t k, const U* pat, int32_t m, int32_t second, int32_t third) {
-  // Up to 16 bytes the full compare is two loads as well.
   if constexpr (!kChecked)
     if (m * static_cast<int32_t>(sizeof(U)) > 16 && (src[k + second] != pat[second] || src[k + third] != pat[third]))
       return false;
   return holds(src, k, pat, m);
 }
 
+// The candidate of the mask taken from the block at c that the search
+// reports first (the lowest forwards, the highest backwards) among those
+// holding the pattern, or -1.
 template <bool Forward, bool kChecked, class U>
 [[gnu::always_inline]] inline int32_t firstHolding(uint32_t mask, const U* src, int32_t c, const U* pat, int32_t m,
                                                    int32_t second, int32_t third) {
@@ -502,24 +511,22 @@ template <bool Forward, class U>
   }
 }
 
-// The search over kBlock or more candidates, out of line: the short path
-// inlines into the caller and keeps its few registers.
+// The search over four blocks of candidates or more, out of line: the
+// short path inlines into the caller and keeps its few registers.
 template <bool Forward, class U>
 [[gnu::noinline]] int32_t blockSearch(const U* src, int32_t n, const U* pat, int32_t m) {
   using S = Search<Forward, U>;
   const int32_t count = n - m + 1;
-  // Few candidates, or a rare element that most windows would hold: the
-  // three elements from the start.
+  // A rare end that most windows would hold: the three elements from the
+  // start.
   const int32_t rare = rareEnd(pat, m);
   if (rankOf(pat[rare]) >= kCommonRank) return S::stageTwo(src, pat, m, count, Forward ? 0 : count);
   return S{src, pat, m, count, filterAt(pat, rare, m - 1 - rare, m / 2)}.runRare();
 }
 
-// Lane masks of a source shorter than one block of candidates: bit b of
-// the result is set when byte b starts an element equal to the value (both
-// bits of a 16-bit element; only bits below `bytes` are set). Two loads of
-// 16, 8 or 4 bytes cover [p, p + bytes) from either end, the second shifted
-// to where it starts.
+// Lane masks of 16 loaded bytes for the short path: bit b is set when
+// byte b starts an element equal to the value (both bits of a 16-bit
+// element).
 template <class U>
 inline __m128i equal128(__m128i v, U value) {
   if constexpr (sizeof(U) == 1)
