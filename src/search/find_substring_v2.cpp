@@ -11,8 +11,7 @@
 // common an element is in ordinary text; the rarer of the pattern's first
 // and last elements is its rare end. The filters: the rare end alone, where
 // its rank says the text seldom holds it; else three elements, the ends and
-// an inner one (the rarest of the middle and the quarter points whose value
-// differs from both ends). The ranks change only the speed, never a result.
+// the middle. The ranks change only the speed, never a result.
 // Each candidate the filter passes is compared in full, lowest first
 // forwards and highest first backwards, 32 bytes per step with an
 // overlapping last step, or with two overlapping loads of 16, 8, 4 or 2
@@ -104,11 +103,11 @@ inline uint32_t laneMask(__m256i lanes) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(lanes)) & kCandidateBits<U>;
 }
 
-// The filter: three pattern positions, the rare one first, and their
-// broadcast values. For stage one the rare end, the other end and the
-// middle; for the three-element windows the ends and the inner position,
-// the rarest of them first. Patterns of one or two elements repeat a
-// position; only the speed depends on the choice, never a result.
+// The filter: three pattern positions and their broadcast values: the
+// ends and the middle, for stage one the rare end first, for the
+// three-element windows the rarest of the three. Patterns of one or two
+// elements repeat a position; only the speed depends on the choice, never
+// a result.
 template <class U>
 struct Filter {
   int32_t rare;
@@ -122,42 +121,26 @@ struct Filter {
   // three elements match. Every candidate of the block is one
   // (c + kBlock - 1 <= n - m), so the loads end inside the source.
   __m256i rareLanes(const U* src, int32_t c) const { return equalLanes(src + c + rare, rareValue); }
+  // With kThree false only the first two (a pattern of two elements).
+  template <bool kThree = true>
   __m256i allLanes(const U* src, int32_t c) const {
     const __m256i a = _mm256_and_si256(rareLanes(src, c), equalLanes(src + c + second, secondValue));
+    if constexpr (!kThree) return a;
     return _mm256_and_si256(a, equalLanes(src + c + third, thirdValue));
   }
 };
-
-// The inner position: of the middle and the quarter points (three table
-// look-ups, the call's fixed cost), the rarest whose value differs from
-// both ends, or the middle.
-template <class U>
-[[gnu::always_inline]] inline int64_t innerKey(const U* pat, int32_t i, U first, U last) {
-  const U v = pat[i];
-  return static_cast<int64_t>(rankOf(v) + (v == first || v == last ? 256 : 0)) << 32 | i;
-}
-
-template <class U>
-[[gnu::always_inline]] inline int32_t innerPosition(const U* pat, int32_t m) {
-  if (m <= 2) return m - 1;
-  const U first = pat[0];
-  const U last = pat[m - 1];
-  const int32_t quarter = std::max(1, m / 4);
-  const int64_t best = std::min({innerKey(pat, m / 2, first, last), innerKey(pat, quarter, first, last),
-                                 innerKey(pat, m - 1 - quarter, first, last)});
-  return static_cast<int32_t>(best & 0x7FFFFFFF);
-}
 
 template <class U>
 [[gnu::always_inline]] inline Filter<U> filterAt(const U* pat, int32_t rare, int32_t second, int32_t third) {
   return {rare, second, third, broadcast(pat[rare]), broadcast(pat[second]), broadcast(pat[third])};
 }
 
-// The filter of the three-element windows: the ends and the inner position,
-// the rarest of them first.
+// The filter of the three-element windows: the ends and the middle, the
+// rarest of them first. (A middle picked by rank from a few inner places
+// filtered worse on ordinary text and costs a chain of dependent loads.)
 template <class U>
 [[gnu::always_inline]] inline Filter<U> filterFor(const U* pat, int32_t m) {
-  const int32_t inner = innerPosition(pat, m);
+  const int32_t inner = m / 2;
   const int32_t rFirst = rankOf(pat[0]);
   const int32_t rLast = rankOf(pat[m - 1]);
   const int32_t rInner = rankOf(pat[inner]);
@@ -166,8 +149,7 @@ template <class U>
   return filterAt(pat, m - 1, 0, inner);
 }
 
-// The rarer end, the last on a tie: the rare element of stage one, which
-// weighs no inner position (stage one mostly ends before it would pay).
+// The rarer end, the last on a tie: the rare element of stage one.
 template <class U>
 [[gnu::always_inline]] inline int32_t rareEnd(const U* pat, int32_t m) {
   return rankOf(pat[m - 1]) <= rankOf(pat[0]) ? m - 1 : 0;
@@ -291,11 +273,12 @@ struct Search {
 
   // A window of kBlocks blocks from candidate s, three elements per block,
   // one branch on the OR of their lanes.
-  template <int32_t kBlocks>
+  template <int32_t kBlocks, bool kThree>
   [[gnu::always_inline]] int32_t allWindow(int32_t s) const {
     __m256i lanes[kBlocks];
-    __m256i any = lanes[0] = filter.allLanes(src, s);
-    for (int32_t j = 1; j < kBlocks; ++j) any = _mm256_or_si256(any, lanes[j] = filter.allLanes(src, s + j * E));
+    __m256i any = lanes[0] = filter.template allLanes<kThree>(src, s);
+    for (int32_t j = 1; j < kBlocks; ++j)
+      any = _mm256_or_si256(any, lanes[j] = filter.template allLanes<kThree>(src, s + j * E));
     if (_mm256_testz_si256(any, any)) [[likely]]
       return -1;
     for (int32_t i = 0; i < kBlocks; ++i) {
@@ -308,19 +291,19 @@ struct Search {
   // Windows of kBlocks blocks over the candidates from `from` up (forwards)
   // or below `from` (backwards), the last one ending at the end of the
   // candidates; count >= kBlocks * E.
-  template <int32_t kBlocks>
+  template <int32_t kBlocks, bool kThree>
   [[gnu::always_inline]] int32_t allWindows(int32_t from) const {
     constexpr int32_t W = kBlocks * E;
     if constexpr (Forward) {
       int32_t s = from;
       for (; s <= count - W; s += W)
-        if (const int32_t k = allWindow<kBlocks>(s); k >= 0) return k;
-      return s < count ? allWindow<kBlocks>(count - W) : -1;
+        if (const int32_t k = allWindow<kBlocks, kThree>(s); k >= 0) return k;
+      return s < count ? allWindow<kBlocks, kThree>(count - W) : -1;
     } else {
       int32_t e = from;  // candidates [0, e) are left
       for (; e >= W; e -= W)
-        if (const int32_t k = allWindow<kBlocks>(e - W); k >= 0) return k;
-      return e > 0 ? allWindow<kBlocks>(0) : -1;
+        if (const int32_t k = allWindow<kBlocks, kThree>(e - W); k >= 0) return k;
+      return e > 0 ? allWindow<kBlocks, kThree>(0) : -1;
     }
   }
 
@@ -328,7 +311,10 @@ struct Search {
   // its own, with its search made again from the filter positions: stage
   // one then holds its state in registers and needs no copy of it in memory.
   [[gnu::noinline]] static int32_t stageTwo(const U* src, const U* pat, int32_t m, int32_t count, int32_t from) {
-    return Search{src, pat, m, count, filterFor(pat, m)}.template allWindows<kAllWindowBlocks>(from);
+    // A pattern of two elements needs no third compare: its two are exact.
+    const Search search{src, pat, m, count, filterFor(pat, m)};
+    if (m == 2) return search.template allWindows<kAllWindowBlocks, false>(from);
+    return search.template allWindows<kAllWindowBlocks, true>(from);
   }
   int32_t toStageTwo(int32_t from) const { return stageTwo(src, pat, m, count, from); }
 
@@ -520,7 +506,11 @@ template <bool Forward, class U>
   // A rare end that most windows would hold: the three elements from the
   // start.
   const int32_t rare = rareEnd(pat, m);
-  if (rankOf(pat[rare]) >= kCommonRank) return S::stageTwo(src, pat, m, count, Forward ? 0 : count);
+  if (rankOf(pat[rare]) >= kCommonRank) {
+    const S search{src, pat, m, count, filterFor(pat, m)};
+    if (m == 2) return search.template allWindows<kAllWindowBlocks, false>(Forward ? 0 : count);
+    return search.template allWindows<kAllWindowBlocks, true>(Forward ? 0 : count);
+  }
   return S{src, pat, m, count, filterAt(pat, rare, m - 1 - rare, m / 2)}.runRare();
 }
 
