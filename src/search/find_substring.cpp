@@ -6,7 +6,7 @@ namespace nuq {
 namespace {
 
 template <class U>
-NuqStatus findSubstringFirst(const U* src, int32_t n, const U* pat, int32_t m, int32_t* pos) {
+[[gnu::flatten]] NuqStatus findSubstringFirst(const U* src, int32_t n, const U* pat, int32_t m, int32_t* pos) {
   if (NuqStatus st = checkPointers(src, pat, pos)) return st;
   if (NuqStatus st = checkLengths(n, m)) return st;
   *pos = kern::findSubstringForward(src, n, pat, m);
@@ -14,7 +14,7 @@ NuqStatus findSubstringFirst(const U* src, int32_t n, const U* pat, int32_t m, i
 }
 
 template <class U>
-NuqStatus findSubstringLast(const U* src, int32_t n, const U* pat, int32_t m, int32_t* pos) {
+[[gnu::flatten]] NuqStatus findSubstringLast(const U* src, int32_t n, const U* pat, int32_t m, int32_t* pos) {
   if (NuqStatus st = checkPointers(src, pat, pos)) return st;
   if (NuqStatus st = checkLengths(n, m)) return st;
   *pos = kern::findSubstringBackward(src, n, pat, m);

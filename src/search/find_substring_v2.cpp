@@ -7,27 +7,38 @@
 //
 // Core algorithm: with n source and m pattern elements the candidates are
 // 0 to n - m. A block is the 32 bytes (32 or 16 candidates) starting at
-// candidate c; a window is a run of blocks. The filter looks at the
-// pattern's first and last elements: the one that is rarer in ordinary text
-// (a table of byte ranks decides; the choice changes only the speed, never
-// a result) is the rare element, the other one confirms. Each candidate
-// that matches both is compared in full, lowest first forwards and highest
-// first backwards, 32 bytes per step with an overlapping last step, or with
-// two overlapping loads of 16, 8, 4 or 2 bytes for shorter patterns.
-//   Stage one compares only the rare element, in windows of four blocks
-//   with one branch each: the first window at the first candidates in the
-//   search's order, then windows whose rare-element loads lie on 32-byte
-//   boundaries, and a last window that ends at the end of the candidates.
-//   Only a window with a matching lane looks at the confirming element.
-//   When windows hit too often (the rare element is not rare in this
-//   source), stage two takes the rest: both elements for every block, in
-//   windows of two blocks, the last again ending at the end.
-//   Windows overlap only over candidates already rejected, so trying them
-//   again changes nothing, and the first candidate found is the answer.
-// Fewer candidates than one block go through the plain candidate loop.
+// candidate c; a window is a run of blocks. A table of byte ranks says how
+// common an element is in ordinary text; the rarer of the pattern's first
+// and last elements is its rare end. The filters: the rare end alone, where
+// its rank says the text seldom holds it; else three elements, the ends and
+// the middle. The ranks change only the speed, never a result.
+// Each candidate the filter passes is compared in full, lowest first
+// forwards and highest first backwards, 32 bytes per step with an
+// overlapping last step, or with two overlapping loads of 16, 8, 4 or 2
+// bytes for shorter patterns.
+//   Fewer candidates than one block (the short path, inline in the export):
+//   masks of the source elements equal to the first and to the last pattern
+//   element, from two overlapping loads of 32, 16, 8 or 4 bytes that cover
+//   the source exactly (single elements below 4 bytes), the second mask
+//   shifted back by the pattern's length; their AND holds the candidates.
+//   One to four blocks: four blocks that cover the candidates, overlapping,
+//   with one branch, on the rare end alone or on the three elements.
+//   From four blocks on, stage one compares only a rare end, in windows of
+//   four blocks: the first window at the first candidates in the search's
+//   order, then windows whose rare-element loads lie on 32-byte boundaries,
+//   two per branch, and a last window that ends at the end of the
+//   candidates. Only a window with a matching lane looks at the other end
+//   and the middle. When windows hit too often (the rare end is not rare in
+//   this source), stage two takes the rest: the three elements for every
+//   block, in windows of two blocks, the last again ending at the end. A
+//   common rare end starts in stage two.
+//   Windows and blocks overlap only over candidates already rejected, or
+//   try a candidate twice with the same answer, so the first candidate
+//   found is the answer.
 // No load reaches outside [src, src + n) or [pat, pat + m).
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -47,9 +58,9 @@ template <class U>
 inline constexpr uint32_t kCandidateBits = sizeof(U) == 1 ? 0xFFFFFFFFu : 0x55555555u;
 
 // Blocks per window of stage one (the rare element alone) and of stage
-// two (both elements).
+// two (all three filter elements).
 constexpr int32_t kRareWindowBlocks = 4;
-constexpr int32_t kPairWindowBlocks = 2;
+constexpr int32_t kAllWindowBlocks = 2;
 // Stage one ends once more than one window in kWindowsPerHit has hit,
 // beyond kFreeHits. A window that hits costs a mispredicted branch and the
 // confirming loads, several clean windows' worth; stage two costs about
@@ -60,16 +71,16 @@ constexpr int32_t kFreeHits = 4;
 
 // How common a byte is in ordinary text, 0 for the rarest: control bytes,
 // then bytes of 0x80 and more (the lead and continuation bytes of UTF-8
-// text), tab and carriage return, digits and punctuation, capitals, line
-// feed, period and comma, then the lowercase letters in English order of
-// frequency, the space last.
+// text), tab and carriage return, digits and punctuation, capitals, then
+// the lowercase letters in English order of frequency with the line feed,
+// period and comma after the four rarest (z, q, x, j), the space last.
 constexpr std::array<uint8_t, 256> byteRanks() {
   std::array<uint8_t, 256> rank{};
   for (int b = 0x80; b < 0x100; ++b) rank[b] = 40;
   for (int b = 0x21; b < 0x7F; ++b) rank[b] = 60;  // digits, punctuation
   rank['\t'] = rank['\r'] = 50;
-  rank['\n'] = 80;
-  rank['.'] = rank[','] = 90;
+  rank['\n'] = 137;
+  rank['.'] = rank[','] = 138;
   constexpr char kLettersRareFirst[] = "zqxjkvbpygfwmucldrhsnioate";
   for (int i = 0; i < 26; ++i) {
     const int lower = kLettersRareFirst[i];
@@ -92,33 +103,62 @@ inline uint32_t laneMask(__m256i lanes) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(lanes)) & kCandidateBits<U>;
 }
 
-// The filter: the rare element's and the confirming element's pattern
-// positions (0 and m - 1, either way round; both 0 when m == 1) and their
-// broadcast values.
+// The filter: three pattern positions and their broadcast values: the
+// ends and the middle, for stage one the rare end first, for the
+// three-element windows the rarest of the three. Patterns of one or two
+// elements repeat a position; only the speed depends on the choice, never
+// a result.
 template <class U>
 struct Filter {
   int32_t rare;
-  int32_t other;
+  int32_t second;
+  int32_t third;
   __m256i rareValue;
-  __m256i otherValue;
+  __m256i secondValue;
+  __m256i thirdValue;
 
-  // Lanes of the block at c whose rare element matches, and the candidates
-  // of that block whose both elements match. Every candidate of the block
-  // is one (c + kBlock - 1 <= n - m), so the loads end inside the source.
+  // Lanes of the block at c whose rare element matches, and those whose
+  // three elements match. Every candidate of the block is one
+  // (c + kBlock - 1 <= n - m), so the loads end inside the source.
   __m256i rareLanes(const U* src, int32_t c) const { return equalLanes(src + c + rare, rareValue); }
-  uint32_t pairMask(const U* src, int32_t c) const {
-    return laneMask<U>(_mm256_and_si256(rareLanes(src, c), equalLanes(src + c + other, otherValue)));
+  // With kThree false only the first two (a pattern of two elements).
+  template <bool kThree = true>
+  __m256i allLanes(const U* src, int32_t c) const {
+    const __m256i a = _mm256_and_si256(rareLanes(src, c), equalLanes(src + c + second, secondValue));
+    if constexpr (!kThree) return a;
+    return _mm256_and_si256(a, equalLanes(src + c + third, thirdValue));
   }
 };
 
-// The rarer end is the rare element, the last one on a tie.
 template <class U>
-inline Filter<U> filterFor(const U* pat, int32_t m) {
-  const bool lastRarer = rankOf(pat[m - 1]) <= rankOf(pat[0]);
-  const int32_t rare = lastRarer ? m - 1 : 0;
-  const int32_t other = lastRarer ? 0 : m - 1;
-  return {rare, other, broadcast(pat[rare]), broadcast(pat[other])};
+[[gnu::always_inline]] inline Filter<U> filterAt(const U* pat, int32_t rare, int32_t second, int32_t third) {
+  return {rare, second, third, broadcast(pat[rare]), broadcast(pat[second]), broadcast(pat[third])};
 }
+
+// The filter of the three-element windows: the ends and the middle, the
+// rarest of them first. (A middle picked by rank from a few inner places
+// filtered worse on ordinary text and costs a chain of dependent loads.)
+template <class U>
+[[gnu::always_inline]] inline Filter<U> filterFor(const U* pat, int32_t m) {
+  const int32_t inner = m / 2;
+  const int32_t rFirst = rankOf(pat[0]);
+  const int32_t rLast = rankOf(pat[m - 1]);
+  const int32_t rInner = rankOf(pat[inner]);
+  if (rFirst < rLast && rFirst <= rInner) return filterAt(pat, 0, m - 1, inner);
+  if (rInner < rLast && rInner < rFirst) return filterAt(pat, inner, 0, m - 1);
+  return filterAt(pat, m - 1, 0, inner);
+}
+
+// The rarer end, the last on a tie: the rare element of stage one.
+template <class U>
+[[gnu::always_inline]] inline int32_t rareEnd(const U* pat, int32_t m) {
+  return rankOf(pat[m - 1]) <= rankOf(pat[0]) ? m - 1 : 0;
+}
+
+// The rare element's rank from which the rare-element scan does not pay:
+// the element is expected in most windows of ordinary text (the line feed,
+// period and comma, the lowercase letters from k on, the space).
+constexpr int32_t kCommonRank = 136;
 
 inline __m256i load32(const void* p) {
   return _mm256_loadu_si256(static_cast<const __m256i*>(p));
@@ -174,35 +214,39 @@ template <class U>
                     m * static_cast<int32_t>(sizeof(U)));
 }
 
-// Fewer candidates than one block: each in order, first and last element,
-// then the rest.
-template <class U>
-inline bool holdsPlain(const U* src, int32_t c, const U* pat, int32_t m) {
-  return src[c] == pat[0] && src[c + m - 1] == pat[m - 1] && holds(src, c, pat, m);
-}
-
 // The path from a window's hit to the answer (resolveRare, resolve,
 // firstHolding, holds, bytesEqual) is written into the search itself: a call
 // out of the stage-one loop would spill the broadcast pattern elements
 // around it, and every search would pay for the stack frame they need.
 //
+// Candidate k holds the pattern. With kChecked its three filter elements
+// are known to match; otherwise only the rare one is, and the elements at
+// the other two filter positions settle most candidates before the full
+// compare (up to 16 bytes the full compare is two loads as well).
+template <bool kChecked, class U>
+[[gnu::always_inline]] inline bool holding(const U* src, int32_t k, const U* pat, int32_t m, int32_t second, int32_t third) {
+  if constexpr (!kChecked)
+    if (m * static_cast<int32_t>(sizeof(U)) > 16 && (src[k + second] != pat[second] || src[k + third] != pat[third]))
+      return false;
+  return holds(src, k, pat, m);
+}
+
 // The candidate of the mask taken from the block at c that the search
 // reports first (the lowest forwards, the highest backwards) among those
-// holding the pattern, or -1. The element at the second filter position
-// settles most candidates that only the rare element let through.
-template <bool Forward, class U>
-[[gnu::always_inline]] inline int32_t firstHolding(uint32_t mask, const U* src, int32_t c, const U* pat, int32_t m, int32_t other) {
-  const U otherElem = pat[other];
+// holding the pattern, or -1.
+template <bool Forward, bool kChecked, class U>
+[[gnu::always_inline]] inline int32_t firstHolding(uint32_t mask, const U* src, int32_t c, const U* pat, int32_t m,
+                                                   int32_t second, int32_t third) {
   if constexpr (Forward) {
     for (; mask != 0; mask = _blsr_u32(mask)) {
       const int32_t k = c + firstIn<U>(mask);
-      if (src[k + other] == otherElem && holds(src, k, pat, m)) return k;
+      if (holding<kChecked>(src, k, pat, m, second, third)) return k;
     }
   } else {
     while (mask != 0) {
       const uint32_t bit = 31u - static_cast<uint32_t>(std::countl_zero(mask));
       const int32_t k = c + static_cast<int32_t>(bit / sizeof(U));
-      if (src[k + other] == otherElem && holds(src, k, pat, m)) return k;
+      if (holding<kChecked>(src, k, pat, m, second, third)) return k;
       mask = _bzhi_u32(mask, bit);  // the bits below this candidate's
     }
   }
@@ -222,61 +266,72 @@ struct Search {
   int32_t count;
   Filter<U> filter;
 
-  [[gnu::always_inline]] int32_t resolve(uint32_t mask, int32_t c) const { return firstHolding<Forward>(mask, src, c, pat, m, filter.other); }
+  template <bool kChecked>
+  [[gnu::always_inline]] int32_t resolve(uint32_t mask, int32_t c) const {
+    return firstHolding<Forward, kChecked>(mask, src, c, pat, m, filter.second, filter.third);
+  }
 
-  // A window of kBlocks blocks from candidate s, both elements per block.
-  template <int32_t kBlocks>
-  [[gnu::always_inline]] int32_t pairWindow(int32_t s) const {
-    uint32_t masks[kBlocks];
-    uint32_t any = 0;
-    for (int32_t j = 0; j < kBlocks; ++j) any |= masks[j] = filter.pairMask(src, s + j * E);
-    if (any != 0)
-      for (int32_t i = 0; i < kBlocks; ++i) {
-        const int32_t j = Forward ? i : kBlocks - 1 - i;
-        if (const int32_t k = resolve(masks[j], s + j * E); k >= 0) return k;
-      }
+  // A window of kBlocks blocks from candidate s, three elements per block,
+  // one branch on the OR of their lanes.
+  template <int32_t kBlocks, bool kThree>
+  [[gnu::always_inline]] int32_t allWindow(int32_t s) const {
+    __m256i lanes[kBlocks];
+    __m256i any = lanes[0] = filter.template allLanes<kThree>(src, s);
+    for (int32_t j = 1; j < kBlocks; ++j)
+      any = _mm256_or_si256(any, lanes[j] = filter.template allLanes<kThree>(src, s + j * E));
+    if (_mm256_testz_si256(any, any)) [[likely]]
+      return -1;
+    for (int32_t i = 0; i < kBlocks; ++i) {
+      const int32_t j = Forward ? i : kBlocks - 1 - i;
+      if (const int32_t k = resolve<true>(laneMask<U>(lanes[j]), s + j * E); k >= 0) return k;
+    }
     return -1;
   }
 
   // Windows of kBlocks blocks over the candidates from `from` up (forwards)
   // or below `from` (backwards), the last one ending at the end of the
   // candidates; count >= kBlocks * E.
-  template <int32_t kBlocks>
-  [[gnu::always_inline]] int32_t pairWindows(int32_t from) const {
+  template <int32_t kBlocks, bool kThree>
+  [[gnu::always_inline]] int32_t allWindows(int32_t from) const {
     constexpr int32_t W = kBlocks * E;
     if constexpr (Forward) {
       int32_t s = from;
       for (; s <= count - W; s += W)
-        if (const int32_t k = pairWindow<kBlocks>(s); k >= 0) return k;
-      return s < count ? pairWindow<kBlocks>(count - W) : -1;
+        if (const int32_t k = allWindow<kBlocks, kThree>(s); k >= 0) return k;
+      return s < count ? allWindow<kBlocks, kThree>(count - W) : -1;
     } else {
       int32_t e = from;  // candidates [0, e) are left
       for (; e >= W; e -= W)
-        if (const int32_t k = pairWindow<kBlocks>(e - W); k >= 0) return k;
-      return e > 0 ? pairWindow<kBlocks>(0) : -1;
+        if (const int32_t k = allWindow<kBlocks, kThree>(e - W); k >= 0) return k;
+      return e > 0 ? allWindow<kBlocks, kThree>(0) : -1;
     }
   }
 
-  // pairWindows<kBlocks>(from) in a function of its own, with its search
-  // made again from the arguments (the same filter): stage one then holds
-  // its state in registers and needs no copy of it in memory.
-  template <int32_t kBlocks>
+  // allWindows over the candidates from `from` (see there) in a function of
+  // its own, with its search made again from the filter positions: stage
+  // one then holds its state in registers and needs no copy of it in memory.
   [[gnu::noinline]] static int32_t stageTwo(const U* src, const U* pat, int32_t m, int32_t count, int32_t from) {
-    return Search{src, pat, m, count, filterFor(pat, m)}.template pairWindows<kBlocks>(from);
+    // A pattern of two elements needs no third compare: its two are exact.
+    const Search search{src, pat, m, count, filterFor(pat, m)};
+    if (m == 2) return search.template allWindows<kAllWindowBlocks, false>(from);
+    return search.template allWindows<kAllWindowBlocks, true>(from);
   }
+  int32_t toStageTwo(int32_t from) const { return stageTwo(src, pat, m, count, from); }
 
   // The candidates of a stage-one window from s that hit, given the rare
   // lane masks of its four blocks, in the search's order.
   [[gnu::always_inline]] int32_t resolveRare(uint32_t mask0, uint32_t mask1, uint32_t mask2, uint32_t mask3, int32_t s) const {
     int32_t k;
     if constexpr (Forward) {
-      if ((k = resolve(mask0, s)) >= 0 || (k = resolve(mask1, s + E)) >= 0 || (k = resolve(mask2, s + 2 * E)) >= 0)
+      if ((k = resolve<false>(mask0, s)) >= 0 || (k = resolve<false>(mask1, s + E)) >= 0 ||
+          (k = resolve<false>(mask2, s + 2 * E)) >= 0)
         return k;
-      return resolve(mask3, s + 3 * E);
+      return resolve<false>(mask3, s + 3 * E);
     } else {
-      if ((k = resolve(mask3, s + 3 * E)) >= 0 || (k = resolve(mask2, s + 2 * E)) >= 0 || (k = resolve(mask1, s + E)) >= 0)
+      if ((k = resolve<false>(mask3, s + 3 * E)) >= 0 || (k = resolve<false>(mask2, s + 2 * E)) >= 0 ||
+          (k = resolve<false>(mask1, s + E)) >= 0)
         return k;
-      return resolve(mask0, s);
+      return resolve<false>(mask0, s);
     }
   }
 
@@ -296,17 +351,56 @@ struct Search {
     return resolveRare(laneMask<U>(lanes0), laneMask<U>(lanes1), laneMask<U>(lanes2), laneMask<U>(lanes3), s);
   }
 
+  // The first window start from s on, in steps of a window towards `end`
+  // (up forwards, down backwards), whose rare lanes match, or the first
+  // start past `end`. The loop steps a pointer and holds nothing else, so
+  // that its few values stay in registers.
+  [[gnu::always_inline]] int32_t nextHit(int32_t s, int32_t end) const {
+    const U* const base = src + filter.rare;
+    const U* p = base + s;
+    const U* const stop = base + end;
+    // Two windows per step, one branch for both; the window that hit is
+    // told apart after the loop.
+    constexpr int32_t W = kRareWindow;
+    if constexpr (Forward) {
+      for (; stop - p >= W; p += 2 * W)
+        if (anyRare2(p)) [[unlikely]]
+          return static_cast<int32_t>(p - base) + (anyRare(p) ? 0 : W);
+      if (stop - p >= 0 && !anyRare(p)) p += W;
+    } else {
+      for (; p - stop >= W; p -= 2 * W)
+        if (anyRare2(p - W)) [[unlikely]]
+          return static_cast<int32_t>(p - base) - (anyRare(p) ? 0 : W);
+      if (p - stop >= 0 && !anyRare(p)) p -= W;
+    }
+    return static_cast<int32_t>(p - base);
+  }
+  // Whether any rare lane of the eight blocks from p matches.
+  [[gnu::always_inline]] bool anyRare2(const U* p) const {
+    const __m256i v = filter.rareValue;
+    const __m256i a = _mm256_or_si256(equalLanes(p, v), equalLanes(p + E, v));
+    const __m256i b = _mm256_or_si256(equalLanes(p + 2 * E, v), equalLanes(p + 3 * E, v));
+    const __m256i c = _mm256_or_si256(equalLanes(p + 4 * E, v), equalLanes(p + 5 * E, v));
+    const __m256i d = _mm256_or_si256(equalLanes(p + 6 * E, v), equalLanes(p + 7 * E, v));
+    return _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))) != 0;
+  }
+  // Whether any rare lane of the four blocks from p (the rare element's
+  // place of the window's first candidate) matches.
+  [[gnu::always_inline]] bool anyRare(const U* p) const {
+    const __m256i v = filter.rareValue;
+    const __m256i a = _mm256_or_si256(equalLanes(p, v), equalLanes(p + E, v));
+    const __m256i b = _mm256_or_si256(equalLanes(p + 2 * E, v), equalLanes(p + 3 * E, v));
+    return _mm256_movemask_epi8(_mm256_or_si256(a, b)) != 0;
+  }
+
   static int32_t found(int32_t k) { return k >= 0 ? k : -1; }
 
   // Stage one gives way once its hits exceed the free ones by more than one
   // in kWindowsPerHit of the windows made.
   static bool tooManyHits(int32_t hits, int32_t windows) { return hits - kFreeHits > windows / kWindowsPerHit; }
 
-  int32_t run() const {
-    if (count < kRareWindow) {
-      if (count < kPairWindowBlocks * E) return pairWindows<1>(Forward ? 0 : count);
-      return pairWindows<kPairWindowBlocks>(Forward ? 0 : count);
-    }
+  // Stage one, then stage two if stage one gives way; count >= kRareWindow.
+  int32_t runRare() const {
     constexpr int32_t W = kRareWindow;
     if constexpr (Forward) {
       if (const int32_t k = rareWindow(0); k >= 0) return k;
@@ -316,12 +410,11 @@ struct Search {
       const int32_t aligned = 3 * E + elementsToBoundary(src + 3 * E + filter.rare);
       int32_t s = aligned;
       int32_t hits = 0;  // windows whose rare lanes matched
-      for (; s <= count - W; s += W) {
-        if (const int32_t k = rareWindow(s); k != kNone) [[unlikely]] {
-          if (k >= 0) return k;
-          // About s / W windows are made.
-          if (tooManyHits(++hits, s / W + 1)) return stageTwo<kPairWindowBlocks>(src, pat, m, count, s + W);
-        }
+      while ((s = nextHit(s, count - W)) <= count - W) {
+        if (const int32_t k = rareWindow(s); k >= 0) return k;
+        // About s / W windows are made.
+        if (tooManyHits(++hits, s / W + 1)) return toStageTwo(s + W);
+        s += W;
       }
       return s < count ? found(rareWindow(count - W)) : -1;
     } else {
@@ -333,35 +426,176 @@ struct Search {
       const int32_t aligned = first - 3 * E - elementsFromBoundary(src + first + filter.rare);
       int32_t s = aligned;
       int32_t hits = 0;  // windows whose rare lanes matched
-      for (; s >= 0; s -= W) {
-        if (const int32_t k = rareWindow(s); k != kNone) [[unlikely]] {
-          if (k >= 0) return k;
-          // About (count - s) / W windows are made.
-          if (tooManyHits(++hits, (count - s) / W)) return stageTwo<kPairWindowBlocks>(src, pat, m, count, s);
-        }
+      while ((s = nextHit(s, 0)) >= 0) {
+        if (const int32_t k = rareWindow(s); k >= 0) return k;
+        // About (count - s) / W windows are made.
+        if (tooManyHits(++hits, (count - s) / W)) return toStageTwo(s);
+        s -= W;
       }
       return s + W > 0 ? found(rareWindow(0)) : -1;
     }
   }
 };
 
-// The plain candidate loop over fewer candidates than one block, in a
-// function of its own so that its few registers are not the block search's.
+// One to four blocks of candidates (kBlock <= count < 4 kBlock): the blocks
+// from 0, kBlock and 2 kBlock, each moved back to end at the end of the
+// candidates where it would pass it, and the block that ends there, so
+// that the four always cover the candidates, some twice (a candidate tried
+// twice gives the same answer twice); one branch serves the four.
 template <bool Forward, class U>
-[[gnu::noinline]] int32_t plainSearch(const U* src, int32_t count, const U* pat, int32_t m) {
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t c = Forward ? i : count - 1 - i;
-    if (holdsPlain(src, c, pat, m)) return c;
+[[gnu::noinline]] int32_t fewBlocks(const U* src, int32_t count, const U* pat, int32_t m) {
+  constexpr int32_t E = kBlock<U>;
+  const int32_t last = count - E;
+  const int32_t s1 = std::min(E, last);
+  const int32_t s2 = std::min(2 * E, last);
+  int32_t k;
+  // A rare end that the text seldom holds: its lanes alone, as in stage
+  // one, and the candidates they pass tried one by one.
+  if (const int32_t rare = rareEnd(pat, m); rankOf(pat[rare]) < kCommonRank) {
+    const U* p = src + rare;
+    const __m256i v = broadcast(pat[rare]);
+    const __m256i l0 = equalLanes(p, v);
+    const __m256i l1 = equalLanes(p + s1, v);
+    const __m256i l2 = equalLanes(p + s2, v);
+    const __m256i l3 = equalLanes(p + last, v);
+    if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(l0, l1), _mm256_or_si256(l2, l3))) == 0) return -1;
+    const int32_t other = m - 1 - rare;
+    const int32_t mid = m / 2;
+    if constexpr (Forward) {
+      if ((k = firstHolding<true, false>(laneMask<U>(l0), src, 0, pat, m, other, mid)) >= 0 ||
+          (k = firstHolding<true, false>(laneMask<U>(l1), src, s1, pat, m, other, mid)) >= 0 ||
+          (k = firstHolding<true, false>(laneMask<U>(l2), src, s2, pat, m, other, mid)) >= 0)
+        return k;
+      return firstHolding<true, false>(laneMask<U>(l3), src, last, pat, m, other, mid);
+    } else {
+      if ((k = firstHolding<false, false>(laneMask<U>(l3), src, last, pat, m, other, mid)) >= 0 ||
+          (k = firstHolding<false, false>(laneMask<U>(l2), src, s2, pat, m, other, mid)) >= 0 ||
+          (k = firstHolding<false, false>(laneMask<U>(l1), src, s1, pat, m, other, mid)) >= 0)
+        return k;
+      return firstHolding<false, false>(laneMask<U>(l0), src, 0, pat, m, other, mid);
+    }
   }
-  return -1;
+  // Otherwise the three filter elements, the ends and the middle.
+  const Filter<U> f = filterAt(pat, m - 1, 0, m / 2);
+  const uint32_t m0 = laneMask<U>(f.allLanes(src, 0));
+  const uint32_t m1 = laneMask<U>(f.allLanes(src, s1));
+  const uint32_t m2 = laneMask<U>(f.allLanes(src, s2));
+  const uint32_t m3 = laneMask<U>(f.allLanes(src, last));
+  if ((m0 | m1 | m2 | m3) == 0) return -1;
+  if constexpr (Forward) {
+    if ((k = firstHolding<true, true>(m0, src, 0, pat, m, 0, 0)) >= 0 ||
+        (k = firstHolding<true, true>(m1, src, s1, pat, m, 0, 0)) >= 0 ||
+        (k = firstHolding<true, true>(m2, src, s2, pat, m, 0, 0)) >= 0)
+      return k;
+    return firstHolding<true, true>(m3, src, last, pat, m, 0, 0);
+  } else {
+    if ((k = firstHolding<false, true>(m3, src, last, pat, m, 0, 0)) >= 0 ||
+        (k = firstHolding<false, true>(m2, src, s2, pat, m, 0, 0)) >= 0 ||
+        (k = firstHolding<false, true>(m1, src, s1, pat, m, 0, 0)) >= 0)
+      return k;
+    return firstHolding<false, true>(m0, src, 0, pat, m, 0, 0);
+  }
+}
+
+// The search over four blocks of candidates or more, out of line: the
+// short path inlines into the caller and keeps its few registers.
+template <bool Forward, class U>
+[[gnu::noinline]] int32_t blockSearch(const U* src, int32_t n, const U* pat, int32_t m) {
+  using S = Search<Forward, U>;
+  const int32_t count = n - m + 1;
+  // A rare end that most windows would hold: the three elements from the
+  // start.
+  const int32_t rare = rareEnd(pat, m);
+  if (rankOf(pat[rare]) >= kCommonRank) {
+    const S search{src, pat, m, count, filterFor(pat, m)};
+    if (m == 2) return search.template allWindows<kAllWindowBlocks, false>(Forward ? 0 : count);
+    return search.template allWindows<kAllWindowBlocks, true>(Forward ? 0 : count);
+  }
+  return S{src, pat, m, count, filterAt(pat, rare, m - 1 - rare, m / 2)}.runRare();
+}
+
+// Lane masks of 16 loaded bytes for the short path: bit b is set when
+// byte b starts an element equal to the value (both bits of a 16-bit
+// element).
+template <class U>
+inline __m128i equal128(__m128i v, U value) {
+  if constexpr (sizeof(U) == 1)
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(value)));
+  else
+    return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(value)));
+}
+template <class U>
+inline uint32_t mask128(__m128i v, U value) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(equal128(v, value)));
+}
+
+// The short path: fewer candidates than one block (count < kBlock). Masks
+// of the bytes equal to the pattern's first and to its last element, the
+// second shifted back by the pattern's length, give the candidates whose
+// two ends match; those are compared in full in the search's order. The
+// loads cover the source exactly, overlapping in the middle.
+template <bool Forward, class U>
+[[gnu::always_inline]] inline int32_t shortSearch(const U* src, int32_t n, const U* pat, int32_t m, int32_t count) {
+  constexpr int32_t S = sizeof(U);
+  const auto* p = reinterpret_cast<const uint8_t*>(src);
+  const int32_t bytes = n * S;
+  const U first = pat[0];
+  const U last = pat[m - 1];
+  uint32_t mask;
+  if (bytes >= kBytes) {
+    // One block from the start holds every candidate's first element, one
+    // ending at the end every candidate's last element: lane i of it is
+    // candidate i - (32 - count * S).
+    const uint32_t f = static_cast<uint32_t>(_mm256_movemask_epi8(equalLanes(src, broadcast(first))));
+    const uint32_t l = static_cast<uint32_t>(_mm256_movemask_epi8(
+        equalLanes(reinterpret_cast<const U*>(p + bytes - kBytes), broadcast(last))));
+    mask = f & (l >> (kBytes - count * S));
+  } else {
+    uint32_t f;
+    uint32_t l;
+    if (bytes >= 16) {
+      const __m128i a = load16(p);
+      const __m128i b = load16(p + bytes - 16);
+      f = mask128(a, first) | mask128(b, first) << (bytes - 16);
+      l = mask128(a, last) | mask128(b, last) << (bytes - 16);
+    } else if (bytes >= 8) {
+      const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + bytes - 8));
+      f = (mask128(a, first) & 0xFF) | (mask128(b, first) & 0xFF) << (bytes - 8);
+      l = (mask128(a, last) & 0xFF) | (mask128(b, last) & 0xFF) << (bytes - 8);
+    } else if (bytes >= 4) {
+      const __m128i a = _mm_cvtsi32_si128(loadAs<int32_t>(p));
+      const __m128i b = _mm_cvtsi32_si128(loadAs<int32_t>(p + bytes - 4));
+      f = (mask128(a, first) & 0xF) | (mask128(b, first) & 0xF) << (bytes - 4);
+      l = (mask128(a, last) & 0xF) | (mask128(b, last) & 0xF) << (bytes - 4);
+    } else {
+      // One to three bytes, or one 16-bit element.
+      f = 0;
+      l = 0;
+      for (int32_t i = 0; i < n; ++i) {
+        const U u = loadUnit(src + i);
+        f |= uint32_t{u == first} << (i * S);
+        l |= uint32_t{u == last} << (i * S);
+      }
+    }
+    mask = f & (l >> ((m - 1) * S));
+  }
+  mask &= kCandidateBits<U>;
+  // Patterns of one or two elements are settled by the masks.
+  if (m <= 2) {
+    if (mask == 0) return -1;
+    return Forward ? firstIn<U>(mask) : lastIn<U>(mask);
+  }
+  return firstHolding<Forward, true>(mask, src, 0, pat, m, 0, 0);
 }
 
 template <bool Forward, class U>
-int32_t search(const U* src, int32_t n, const U* pat, int32_t m) {
+[[gnu::always_inline]] inline int32_t search(const U* src, int32_t n, const U* pat, int32_t m) {
   if (m == 0 || m > n) return -1;
   const int32_t count = n - m + 1;  // candidates
-  if (count < kBlock<U>) return plainSearch<Forward>(src, count, pat, m);
-  return Search<Forward, U>{src, pat, m, count, filterFor(pat, m)}.run();
+  if (count < kBlock<U>) return shortSearch<Forward>(src, n, pat, m, count);
+  if (count < kRareWindowBlocks * kBlock<U>) return fewBlocks<Forward>(src, count, pat, m);
+  return blockSearch<Forward>(src, n, pat, m);
 }
 
 }  // namespace

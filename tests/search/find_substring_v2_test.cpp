@@ -1,13 +1,18 @@
 // The v2 substring search kernels against the plain loop. Random sources
 // and patterns over small alphabets (for 16-bit strings letters that differ
-// in the high byte only), so that the first-and-last-element filter passes
-// often and the full compare decides; the pattern planted at every
-// candidate, and across either end of the source; candidates whose first
-// and last elements match and one element in between does not; at every
-// source address modulo 32 (odd ones too for 16-bit strings), with source
-// and pattern against inaccessible pages. Bytes between the source and its
-// pages hold copies of the pattern, so a kernel that tried a candidate
-// reaching outside the source and used what it read would report it.
+// in the high byte only), so that the element filters pass often and the
+// full compare decides; letters that ordinary text holds often and letters
+// it seldom holds, so that both the rare-element scan and the three-element
+// filter run; the pattern planted at every candidate, and across either end
+// of the source; candidates whose elements match at the filter positions and
+// differ at one other; every source length of the short path (fewer
+// candidates than one block) and the lengths around the block, window and
+// stage boundaries, for patterns of every length from 1 to 64 elements; at
+// every source address modulo 32 (odd ones too for 16-bit strings), with
+// source and pattern against inaccessible pages. Bytes between the source
+// and its pages hold copies of the pattern, so a kernel that tried a
+// candidate reaching outside the source and used what it read would report
+// it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +44,8 @@ constexpr std::size_t kPageBytes = 4096;
 const int32_t kPatternLengths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
                                    16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
                                    31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 63, 64, 65, 100, 257};
+// Every pattern length from 1 to 64 elements, for the short sources.
+constexpr int32_t kMaxShortPattern = 64;
 
 template <class U>
 using FindFn = NuqStatus(NUQ_CALL*)(const U*, int32_t, const U*, int32_t, int32_t*);
@@ -55,14 +62,18 @@ FindFn<U> exportLast() {
 }
 
 // Four letters; for 16-bit strings two pairs that differ in the high byte
-// only, so that a byte-wise filter or compare would see false matches.
+// only, so that a byte-wise filter or compare would see false matches. The
+// common letters are ones ordinary text holds often (lowercase; for 16-bit
+// strings half of them above the byte range), the rare ones ones it seldom
+// holds (capitals; characters above the byte range): the search scans for a
+// rare end element alone and filters common ones on three elements.
 template <class U>
-std::vector<U> alphabet(std::size_t size) {
+std::vector<U> alphabet(std::size_t size, bool rare = true) {
   std::vector<U> a;
   if constexpr (sizeof(U) == 1)
-    a = {'a', 'b', 'c', 'd'};
+    a = rare ? std::vector<U>{'A', 'B', 'C', 'D'} : std::vector<U>{'a', 'b', 'c', 'd'};
   else
-    a = {0x2361, 0x2461, 0x2362, 0x2462};
+    a = rare ? std::vector<U>{0x2361, 0x2461, 0x2362, 0x2462} : std::vector<U>{0x0061, 0x0161, 0x0062, 0x0162};
   a.resize(size);
   return a;
 }
@@ -152,23 +163,42 @@ struct Layout {
   static constexpr int32_t kBlockElems = 32 / sizeof(U);
 };
 
+// Source lengths for a pattern of m elements: no candidate, fewer than one
+// block of candidates, one block, one more, and several blocks with a
+// partial one at the end; then the candidate counts around two, three and
+// four blocks (where the blocks of a short search stop overlapping), the
+// windows of two and of four blocks, two windows of four (stage one's step)
+// and several such with a partial one at the end.
+template <class U>
+std::vector<int32_t> blockLengths(int32_t m) {
+  constexpr int32_t E = 32 / sizeof(U);
+  return {m - 1,         m,             m + E - 2,     m + E - 1,     m + E,         m + 2 * E + 3,
+          m + 5 * E - 7, m + 2 * E - 2, m + 2 * E - 1, m + 2 * E,     m + 3 * E - 2, m + 3 * E - 1,
+          m + 3 * E,     m + 4 * E - 2, m + 4 * E - 1, m + 4 * E,     m + 8 * E - 1, m + 8 * E + 1,
+          m + 9 * E + 4};
+}
+
+// Every source length of the short path and the first block after it: 0 to
+// one block and one more of candidates.
+template <class U>
+std::vector<int32_t> shortLengths(int32_t m) {
+  constexpr int32_t E = 32 / sizeof(U);
+  std::vector<int32_t> v;
+  for (int32_t n = m - 1; n <= m + E; ++n) v.push_back(n);
+  return v;
+}
+
 // The pattern planted at every candidate of a random source in turn, and
 // once across each end (its first element in front of the source, its last
 // behind it), at every source alignment modulo 32.
 template <class U>
-void plantEverywhere(Layout<U>& layout, std::mt19937& rng, int32_t m) {
-  constexpr int32_t E = 32 / sizeof(U);
-  // Source lengths: no candidate, fewer than one block of candidates, one
-  // block, one more, and several blocks with a partial one at the end; then
-  // the candidate counts around the windows of two and of four blocks, and
-  // several windows of four with a partial one at the end.
-  const int32_t lengths[] = {m - 1,          m,              m + E - 2,      m + E - 1,     m + E,
-                             m + 2 * E + 3,  m + 5 * E - 7,  m + 2 * E - 2,  m + 2 * E - 1, m + 4 * E - 2,
-                             m + 4 * E - 1,  m + 4 * E,      m + 9 * E + 4};
+void plantEverywhere(Layout<U>& layout, std::mt19937& rng, int32_t m, const std::vector<int32_t>& lengths) {
   for (std::size_t offset = 0; offset < kAlignments; ++offset) {
-    // Two letters at even offsets, four at odd ones.
+    // Two letters at even offsets, four at odd ones; rare letters at every
+    // other pair of offsets, common ones between.
     const std::size_t letters = offset % 2 == 0 ? 2 : 4;
-    const std::vector<U> a = alphabet<U>(letters);
+    const bool rare = offset / 2 % 2 == 0;
+    const std::vector<U> a = alphabet<U>(letters, rare);
     auto pick = [&] { return a[rng() % a.size()]; };
     std::byte* pat = layout.pattern(offset, m);
     for (int32_t j = 0; j < m; ++j) put<U>(pat, j, pick());
@@ -182,7 +212,7 @@ void plantEverywhere(Layout<U>& layout, std::mt19937& rng, int32_t m) {
         const std::vector<U> saved = elementsOf<U>(s, n);
         const std::string what = std::string(atFront ? "after the front page" : "before the back page") +
                                  " offset=" + std::to_string(offset) + ", " + Layout<U>::patternWhere(offset) +
-                                 ", " + std::to_string(letters) + " letters";
+                                 ", " + std::to_string(letters) + (rare ? " rare" : " common") + " letters";
         expectAgrees<U>(s, n, pat, m, "random, " + what);
         // Planted at c, from across the front (c = -1) to across the back
         // (c = n - m + 1); parts outside the source go into the gap, which
@@ -213,47 +243,79 @@ TYPED_TEST(FindSubstringV2, PlantedAtEveryCandidateOfRandomSources) {
   std::mt19937 rng(seed);
   Layout<U> layout;
   for (int32_t m : kPatternLengths) {
-    plantEverywhere<U>(layout, rng, m);
+    plantEverywhere<U>(layout, rng, m, blockLengths<U>(m));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Every source length of the short path, for every pattern length from 1
+// to 64 elements.
+TYPED_TEST(FindSubstringV2, PlantedInEveryShortSource) {
+  using U = TypeParam;
+  const uint32_t seed = testSeed();
+  SCOPED_TRACE(::testing::Message() << "seed=" << seed << " (NUQ_TEST_SEED replays)");
+  std::mt19937 rng(seed ^ 0x5A17u);
+  Layout<U> layout;
+  for (int32_t m = 1; m <= kMaxShortPattern; ++m) {
+    plantEverywhere<U>(layout, rng, m, shortLengths<U>(m));
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
 // Repeats of the pattern with element j changed (for 16-bit strings in the
-// high byte only), so that for inner j every repeat passes the first-and-
-// last filter and fails the full compare, and for j = 0 or m - 1 the filter
-// must reject; alone, followed by one full match and preceded by one.
+// high byte only), so that for every j off the filter positions each repeat
+// passes the filter and fails the full compare, and for j on one of them
+// the filter must reject; alone, followed by one full match and preceded by
+// one. Patterns of rare letters (capitals, scanned for a rare end alone) and
+// of common ones (filtered on three elements); one to three repeats for the
+// short paths, 40 (more than one block of candidates) for the block search.
+template <class U>
+void nearMisses(Layout<U>& layout, int32_t m, int32_t repeats, bool rare) {
+  std::vector<U> p(static_cast<std::size_t>(m));
+  for (int32_t j = 0; j < m; ++j) p[j] = elem<U>((rare ? 'A' : 'a') + j % 26);
+  for (int32_t j = 0; j < m; ++j) {
+    std::vector<U> misses;
+    for (int32_t r = 0; r < repeats; ++r) {
+      misses.insert(misses.end(), p.begin(), p.end());
+      misses[r * m + j] = other(p[j]);
+    }
+    std::vector<U> missesThenMatch(misses), matchThenMisses(p);
+    missesThenMatch.insert(missesThenMatch.end(), p.begin(), p.end());
+    matchThenMisses.insert(matchThenMisses.end(), misses.begin(), misses.end());
+    for (const std::vector<U>* elems : {&misses, &missesThenMatch, &matchThenMisses}) {
+      const int32_t n = static_cast<int32_t>(elems->size());
+      for (std::size_t offset = 0; offset < kAlignments; ++offset) {
+        std::byte* pat = layout.pattern(offset, m);
+        std::memcpy(pat, p.data(), p.size() * sizeof(U));
+        for (bool atFront : {true, false}) {
+          std::byte* s = layout.source(atFront, offset, n);
+          layout.fillAround(s, n, pat, m);
+          std::memcpy(s, elems->data(), elems->size() * sizeof(U));
+          const std::string what = "changed at " + std::to_string(j) + " of " + std::to_string(repeats) +
+                                   (rare ? " rare" : " common") + " repeats, offset=" + std::to_string(offset) +
+                                   ", " + Layout<U>::patternWhere(offset) +
+                                   (atFront ? ", after the front page" : ", before the back page");
+          expectAgrees<U>(s, n, pat, m, what);
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+}
+
 TYPED_TEST(FindSubstringV2, NearMissesAroundOneMatch) {
   using U = TypeParam;
-  constexpr int32_t kMisses = 40;  // more than one block of candidates
+  struct Shape {
+    int32_t repeats;
+    int32_t maxPattern;
+  };
+  const Shape shapes[] = {{1, kMaxShortPattern}, {2, kMaxShortPattern}, {3, kMaxShortPattern}, {40, 40}};
   Layout<U> layout;
-  for (int32_t m : kPatternLengths) {
-    if (m > 40) continue;
-    std::vector<U> p(static_cast<std::size_t>(m));
-    for (int32_t j = 0; j < m; ++j) p[j] = elem<U>('A' + j % 26);
-    for (int32_t j = 0; j < m; ++j) {
-      std::vector<U> misses;
-      for (int32_t r = 0; r < kMisses; ++r) {
-        misses.insert(misses.end(), p.begin(), p.end());
-        misses[r * m + j] = other(p[j]);
-      }
-      std::vector<U> missesThenMatch(misses), matchThenMisses(p);
-      missesThenMatch.insert(missesThenMatch.end(), p.begin(), p.end());
-      matchThenMisses.insert(matchThenMisses.end(), misses.begin(), misses.end());
-      for (const std::vector<U>* elems : {&misses, &missesThenMatch, &matchThenMisses}) {
-        const int32_t n = static_cast<int32_t>(elems->size());
-        for (std::size_t offset = 0; offset < kAlignments; ++offset) {
-          std::byte* pat = layout.pattern(offset, m);
-          std::memcpy(pat, p.data(), p.size() * sizeof(U));
-          for (bool atFront : {true, false}) {
-            std::byte* s = layout.source(atFront, offset, n);
-            layout.fillAround(s, n, pat, m);
-            std::memcpy(s, elems->data(), elems->size() * sizeof(U));
-            const std::string what = "changed at " + std::to_string(j) + " offset=" + std::to_string(offset) +
-                                     (atFront ? " after the front page" : " before the back page");
-            expectAgrees<U>(s, n, pat, m, what);
-            if (::testing::Test::HasFatalFailure()) return;
-          }
-        }
+  for (const Shape& shape : shapes) {
+    for (bool rare : {true, false}) {
+      for (int32_t m = 1; m <= shape.maxPattern; ++m) {
+        nearMisses<U>(layout, m, shape.repeats, rare);
+        if (::testing::Test::HasFatalFailure()) return;
       }
     }
   }
@@ -301,6 +363,55 @@ TYPED_TEST(FindSubstringV2, EndElementsInEveryWindow) {
           if (::testing::Test::HasFatalFailure()) return;
         }
       }
+  }
+}
+
+// A pattern with one rare end element (a capital, or a character above the
+// byte range) in a source of common letters that holds that element only
+// at a few decoys: the search scans for the rare element alone, window by
+// window and two windows per step, and the decoys hit without a match. The
+// pattern planted at every candidate in turn, with the rare element first
+// or last; candidate counts around one, two, three and five steps of two
+// windows, at several source alignments, against either page.
+TYPED_TEST(FindSubstringV2, RareEndScannedAlone) {
+  using U = TypeParam;
+  constexpr int32_t W = 4 * 32 / static_cast<int32_t>(sizeof(U));  // a window of four blocks
+  const uint32_t seed = testSeed();
+  SCOPED_TRACE(::testing::Message() << "seed=" << seed << " (NUQ_TEST_SEED replays)");
+  std::mt19937 rng(seed ^ 0x7A3Eu);
+  const std::vector<U> common = alphabet<U>(4, false);
+  const U rareValue = static_cast<U>(sizeof(U) == 1 ? 0x51 : 0x4E51);  // Q, or a CJK character
+  const int32_t counts[] = {W, W + 1, 2 * W - 1, 2 * W, 2 * W + 1, 3 * W + 5, 5 * W + 7, 6 * W - 3};
+  Layout<U> layout;
+  for (int32_t m : {1, 2, 5, 16, 33, 64}) {
+    for (bool rareFirst : {true, false}) {
+      for (std::size_t offset : {std::size_t{0}, std::size_t{3}, std::size_t{17}, std::size_t{31}}) {
+        std::byte* pat = layout.pattern(offset, m);
+        for (int32_t j = 0; j < m; ++j) put<U>(pat, j, common[rng() % common.size()]);
+        put<U>(pat, rareFirst ? 0 : m - 1, rareValue);
+        const std::vector<U> p = elementsOf<U>(pat, m);
+        for (int32_t count : counts) {
+          const int32_t n = count + m - 1;
+          for (bool atFront : {true, false}) {
+            std::byte* s = layout.source(atFront, offset, n);
+            layout.fillAround(s, n, pat, m);
+            std::vector<U> text(static_cast<std::size_t>(n));
+            for (U& u : text) u = common[rng() % common.size()];
+            for (int32_t d = 0; d < n / 300 + 1; ++d) text[rng() % text.size()] = rareValue;  // decoys
+            const std::string what = std::string(rareFirst ? "rare first" : "rare last") + " offset=" +
+                                     std::to_string(offset) + ", " + Layout<U>::patternWhere(offset) +
+                                     (atFront ? ", after the front page" : ", before the back page");
+            for (int32_t c = -1; c <= n - m; ++c) {
+              std::vector<U> planted = text;
+              if (c >= 0) std::copy(p.begin(), p.begin() + m, planted.begin() + c);
+              std::memcpy(s, planted.data(), planted.size() * sizeof(U));
+              expectAgrees<U>(s, n, pat, m, (c < 0 ? std::string("nowhere, ") : "planted at " + std::to_string(c) + ", ") + what);
+              if (::testing::Test::HasFatalFailure()) return;
+            }
+          }
+        }
+      }
+    }
   }
 }
 
