@@ -16,14 +16,15 @@
 
 namespace nuq::v2 {
 
+// Inlined into the exports, as the set scan's short path is.
 template <class U>
-int32_t firstNonMember(const U* src, int32_t n, const U* set, int32_t setLen) {
+[[gnu::always_inline]] inline int32_t firstNonMember(const U* src, int32_t n, const U* set, int32_t setLen) {
   const int32_t i = scanSet<true, false>(src, n, set, setLen);
   return i < 0 ? n : i;
 }
 
 template <class U>
-int32_t lastNonMember(const U* src, int32_t from, int32_t n, const U* set, int32_t setLen) {
+[[gnu::always_inline]] inline int32_t lastNonMember(const U* src, int32_t from, int32_t n, const U* set, int32_t setLen) {
   const int32_t i = scanSet<false, false>(src + from, n - from, set, setLen);
   return i < 0 ? from - 1 : from + i;
 }
