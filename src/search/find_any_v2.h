@@ -37,6 +37,20 @@ inline T loadAs(const void* p) {
   return v;
 }
 
+// Windows of 16 bytes or less run on 128-bit registers (no upper state to
+// clear), longer ones on 256-bit ones.
+inline __m128i orOf(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+inline __m256i orOf(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
+inline uint32_t maskOf(__m128i v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
+inline uint32_t maskOf(__m256i v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
+
+template <class U>
+[[gnu::always_inline]] inline __m128i equalTo(__m128i v, const U* entry) {
+  if constexpr (sizeof(U) == 1)
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(*entry)));
+  else
+    return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(loadAs<uint16_t>(entry))));
+}
 template <class U>
 [[gnu::always_inline]] inline __m256i equalTo(__m256i v, const U* entry) {
   if constexpr (sizeof(U) == 1)
@@ -45,46 +59,41 @@ template <class U>
     return _mm256_cmpeq_epi16(v, _mm256_set1_epi16(static_cast<short>(loadAs<uint16_t>(entry))));
 }
 
-inline __m256i orOf(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
-
-// eq[w] |= lanes of v[w] equal to set[0..4); to set[0..8). The ORs as
-// trees, not one chain.
-template <class U, int W>
-[[gnu::always_inline]] inline void orEqual4(const __m256i (&v)[W], __m256i (&eq)[W], const U* set) {
-  for (int w = 0; w < W; ++w)
-    eq[w] = orOf(eq[w], orOf(orOf(equalTo(v[w], set), equalTo(v[w], set + 1)),
-                             orOf(equalTo(v[w], set + 2), equalTo(v[w], set + 3))));
+// Lanes of v equal to set[0..4); to set[0..8). The ORs as trees, not one
+// chain.
+template <class U, class V>
+[[gnu::always_inline]] inline V equal4(V v, const U* set) {
+  return orOf(orOf(equalTo(v, set), equalTo(v, set + 1)), orOf(equalTo(v, set + 2), equalTo(v, set + 3)));
 }
-template <class U, int W>
-[[gnu::always_inline]] inline void orEqual8(const __m256i (&v)[W], __m256i (&eq)[W], const U* set) {
-  for (int w = 0; w < W; ++w)
-    eq[w] = orOf(eq[w], orOf(orOf(orOf(equalTo(v[w], set), equalTo(v[w], set + 1)),
-                                  orOf(equalTo(v[w], set + 2), equalTo(v[w], set + 3))),
-                             orOf(orOf(equalTo(v[w], set + 4), equalTo(v[w], set + 5)),
-                                  orOf(equalTo(v[w], set + 6), equalTo(v[w], set + 7)))));
+template <class U, class V>
+[[gnu::always_inline]] inline V equal8(V v, const U* set) {
+  return orOf(equal4(v, set), equal4(v, set + 4));
 }
 
-// eq[w] = lanes of v[w] equal to one of set[0..setLen), setLen >= 1. The
-// entries are taken in groups that may overlap (a repeated compare changes
-// nothing): 1 to 4 entries as set[0], set[(k - 1) / 2], set[k / 2] and
-// set[k - 1], 5 to 8 as two groups of 4, from 9 on groups of 8 with the
-// last one ending at setLen.
-template <class U, int W>
-[[gnu::always_inline]] inline void equalToAny(const __m256i (&v)[W], __m256i (&eq)[W], const U* set, int32_t setLen) {
-  for (int w = 0; w < W; ++w) eq[w] = _mm256_setzero_si256();
-  if (setLen <= 4) {
-    for (int w = 0; w < W; ++w)
-      eq[w] = orOf(orOf(equalTo(v[w], set), equalTo(v[w], set + ((setLen - 1) >> 1))),
-                   orOf(equalTo(v[w], set + (setLen >> 1)), equalTo(v[w], set + setLen - 1)));
-    return;
-  }
-  if (setLen <= 8) {
-    orEqual4(v, eq, set);
-    orEqual4(v, eq, set + setLen - 4);
-    return;
-  }
-  for (int32_t j = 0; setLen - j > 8; j += 8) orEqual8(v, eq, set + j);
-  orEqual8(v, eq, set + setLen - 8);
+// Lanes of v equal to one of set[0..setLen), setLen >= 1. The entries are
+// taken in groups that may overlap (a repeated compare changes nothing): 1
+// to 4 entries as set[0], set[(k - 1) / 2], set[k / 2] and set[k - 1], 5 to
+// 8 as two groups of 4, from 9 on groups of 8 with the last one ending at
+// setLen.
+template <class U, class V>
+[[gnu::always_inline]] inline V equalToAny(V v, const U* set, int32_t setLen) {
+  if (setLen <= 4)
+    return orOf(orOf(equalTo(v, set), equalTo(v, set + ((setLen - 1) >> 1))),
+                orOf(equalTo(v, set + (setLen >> 1)), equalTo(v, set + setLen - 1)));
+  if (setLen <= 8) return orOf(equal4(v, set), equal4(v, set + setLen - 4));
+  V eq = equal8(v, set + setLen - 8);
+  for (int32_t j = 0; setLen - j > 8; j += 8) eq = orOf(eq, equal8(v, set + j));
+  return eq;
+}
+
+// The same for two windows at once: each entry broadcast once.
+struct Pair {
+  __m256i a, b;
+};
+[[gnu::always_inline]] inline Pair orOf(Pair x, Pair y) { return {orOf(x.a, y.a), orOf(x.b, y.b)}; }
+template <class U>
+[[gnu::always_inline]] inline Pair equalTo(Pair v, const U* entry) {
+  return {equalTo(v.a, entry), equalTo(v.b, entry)};
 }
 
 // The index that a window mask gives: bits [0, hb) stand for the elements
@@ -103,37 +112,35 @@ template <bool Forward, int S>
   }
 }
 
-// The window of a short source: the loads that cover it, half width hb in
-// mask bits, and the mask bits that stand for elements.
+// The window of a short source of at most 16 bytes: the loads that cover
+// it, half width hb in mask bits, and the mask bits that stand for elements.
 struct Window {
-  __m256i v;
+  __m128i v;
   int32_t hb;
   uint32_t valid;
 };
 
-inline __m256i widen(__m128i x) { return _mm256_zextsi128_si256(x); }
 inline __m128i load128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 inline __m128i load64(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
 inline __m128i twoWords(uint32_t lo, uint32_t hi) { return _mm_insert_epi32(_mm_cvtsi32_si128(static_cast<int>(lo)), static_cast<int>(hi), 1); }
-
-// 8-bit sources of 1 to 31 bytes.
-[[gnu::always_inline]] inline Window windowOf(const uint8_t* src, int32_t len) {
-  if (len >= 16)
-    return {_mm256_inserti128_si256(_mm256_castsi128_si256(load128(src)), load128(src + len - 16), 1), 16, ~0u};
-  if (len >= 8) return {widen(_mm_unpacklo_epi64(load64(src), load64(src + len - 8))), 8, 0xFFFFu};
-  if (len >= 4) return {widen(twoWords(loadAs<uint32_t>(src), loadAs<uint32_t>(src + len - 4))), 4, 0xFFu};
-  if (len >= 2)
-    return {widen(_mm_cvtsi32_si128(static_cast<int>(loadAs<uint16_t>(src) | uint32_t{loadAs<uint16_t>(src + len - 2)} << 16))), 2, 0xFu};
-  return {widen(_mm_cvtsi32_si128(src[0])), 1, 1u};
+inline __m256i twoHalves(const void* lo, const void* hi) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(load128(lo)), load128(hi), 1);
 }
 
-// 16-bit sources of 1 to 15 units (two mask bits per unit).
+// 8-bit sources of 1 to 15 bytes.
+[[gnu::always_inline]] inline Window windowOf(const uint8_t* src, int32_t len) {
+  if (len >= 8) return {_mm_unpacklo_epi64(load64(src), load64(src + len - 8)), 8, 0xFFFFu};
+  if (len >= 4) return {twoWords(loadAs<uint32_t>(src), loadAs<uint32_t>(src + len - 4)), 4, 0xFFu};
+  if (len >= 2)
+    return {_mm_cvtsi32_si128(static_cast<int>(loadAs<uint16_t>(src) | uint32_t{loadAs<uint16_t>(src + len - 2)} << 16)), 2, 0xFu};
+  return {_mm_cvtsi32_si128(src[0]), 1, 1u};
+}
+
+// 16-bit sources of 1 to 7 units (two mask bits per unit).
 [[gnu::always_inline]] inline Window windowOf(const uint16_t* src, int32_t len) {
-  if (len >= 8)
-    return {_mm256_inserti128_si256(_mm256_castsi128_si256(load128(src)), load128(src + len - 8), 1), 16, ~0u};
-  if (len >= 4) return {widen(_mm_unpacklo_epi64(load64(src), load64(src + len - 4))), 8, 0xFFFFu};
-  if (len >= 2) return {widen(twoWords(loadAs<uint32_t>(src), loadAs<uint32_t>(src + len - 2))), 4, 0xFFu};
-  return {widen(_mm_cvtsi32_si128(loadAs<uint16_t>(src))), 2, 3u};
+  if (len >= 4) return {_mm_unpacklo_epi64(load64(src), load64(src + len - 4)), 8, 0xFFFFu};
+  if (len >= 2) return {twoWords(loadAs<uint32_t>(src), loadAs<uint32_t>(src + len - 2)), 4, 0xFFu};
+  return {_mm_cvtsi32_si128(loadAs<uint16_t>(src)), 2, 3u};
 }
 
 template <bool Member>
@@ -151,21 +158,22 @@ template <bool Forward, bool Member, class U>
     if (len >= 16) {
       // Two blocks of 16 units; the pack puts them as a0-7, b0-7, a8-15,
       // b8-15, vpermq back in element order.
-      const __m256i v[2] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)),
+      const Pair v{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)),
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + len - 16))};
-      __m256i eq[2];
-      equalToAny(v, eq, set, setLen);
-      const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(eq[0], eq[1]), 0xD8);
-      const uint32_t m = wantedOf<Member>(static_cast<uint32_t>(_mm256_movemask_epi8(bytes)));
+      const Pair eq = equalToAny(v, set, setLen);
+      const uint32_t m = wantedOf<Member>(maskOf(_mm256_permute4x64_epi64(_mm256_packs_epi16(eq.a, eq.b), 0xD8)));
       if (m == 0) return -1;
       return inWindow<Forward, 0>(m, len, 16);
     }
   }
+  if (len * static_cast<int32_t>(sizeof(U)) >= 16) {
+    // Two halves of 16 bytes.
+    const uint32_t m = wantedOf<Member>(maskOf(equalToAny(twoHalves(src, src + len - 16 / sizeof(U)), set, setLen)));
+    if (m == 0) return -1;
+    return inWindow<Forward, sizeof(U) == 2 ? 1 : 0>(m, len, 16);
+  }
   const Window w = windowOf(src, len);
-  const __m256i v[1] = {w.v};
-  __m256i eq[1];
-  equalToAny(v, eq, set, setLen);
-  const uint32_t m = wantedOf<Member>(static_cast<uint32_t>(_mm256_movemask_epi8(eq[0]))) & w.valid;
+  const uint32_t m = wantedOf<Member>(maskOf(equalToAny(w.v, set, setLen))) & w.valid;
   if (m == 0) return -1;
   return inWindow<Forward, sizeof(U) == 2 ? 1 : 0>(m, len, w.hb);
 }

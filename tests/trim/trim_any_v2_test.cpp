@@ -79,7 +79,10 @@ TYPED_TEST(TrimAnyV2, AgreesWithPlainLoopsForEverySetLengthAlignmentAndIndex) {
       ASSERT_EQ(dstLen, part.length) << t.name << ", " << at;
       for (int32_t i = 0; i < n + 2; ++i) {
         const U want = i < part.length ? nuqtest::sets::get(s, part.first + i) : kFill;
-        if (dst[i] != want) ASSERT_EQ(dst[i], want) << t.name << " i=" << i << ", " << at;  // the assertion only on a mismatch: it costs
+        // The assertion only on a mismatch: it costs more than the check.
+        if (dst[i] != want) {
+          ASSERT_EQ(dst[i], want) << t.name << " i=" << i << ", " << at;
+        }
       }
     }
   });
