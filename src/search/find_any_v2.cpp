@@ -6,17 +6,23 @@
 // tested the pointers and lengths of 0 or more. 16-bit strings may start at
 // an odd address: every load is an unaligned one.
 //
-// Core algorithm: a block is 32 elements of either width. A classifier built
-// once from the set turns a block into a 32-bit mask, bit k set when element
-// k is a member; the search looks for the lowest or highest set bit, the
-// trims for the lowest or highest clear one. The blocks are walked as in the
-// single-element search: the block at the start (or end), aligned blocks two
-// per pass, and one block that ends exactly at the far end of the string.
-// Classifiers:
-//   - few distinct entries: one broadcast compare per entry, OR-ed;
+// Core algorithm: sources shorter than one block (32 elements of either
+// width) are scanned inline in the exports (find_any_v2.h): overlapping
+// loads that cover the source exactly, every entry compared with them. From
+// one block on, a classifier turns a block into a 32-bit mask, bit k set
+// when element k is a member; the search looks for the lowest or highest
+// set bit, the trims for the lowest or highest clear one. The blocks are
+// walked as in the single-element search: the block at the start (or end),
+// aligned blocks two per pass, and one block that ends exactly at the far
+// end of the string. Classifiers:
+//   - sets of up to 16 entries: one broadcast compare per entry, OR-ed as a
+//     tree (the set as 1, 2, 4, 8 or 16 entries, its first and last halves
+//     overlapping); with more than 4 entries only up to a source length at
+//     which the table below has paid for its setup (see direct());
 //   - 8-bit sets otherwise: the set as a 16 x 16 bit table, looked up with
 //     vpshufb by the low nibble (one table per half of the high nibbles),
-//     the row bit picked by a second vpshufb on the high nibble;
+//     the row bit picked by a second vpshufb on the high nibble; the table
+//     is built in registers, 16 entries per step;
 //   - 16-bit sets otherwise: units saturated to bytes (every unit from 256
 //     on becomes 0xFF, which the byte table then does not hold), the entries
 //     below 256 classified as 8-bit ones, the few entries from 256 on by
@@ -25,8 +31,7 @@
 //     the byte table, the others in eight boxes of nibble sets, exact per
 //     high byte where they fit, a filter with exact checks for the rest
 //     (see BoxClassifier).
-// Sources shorter than one block run an element loop. No load reaches
-// outside the source or the set.
+// No load reaches outside the source or the set.
 #include "search/find_any_v2.h"
 
 #include <immintrin.h>

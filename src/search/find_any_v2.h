@@ -151,9 +151,47 @@ template <bool Member>
     return ~members;
 }
 
+// 8-bit sets of 5 to 16 entries against windows of less than 16 bytes, of 9
+// to 16 against windows of 16 to 31 bytes (two halves): the string compare
+// instruction tests every window byte against 16 set bytes at once
+// (explicit lengths, so zero bytes count as bytes); below those set sizes
+// the entry compares cost less. The set as 16 entries, repeats allowed:
+// two overlapping 8-byte loads, or two 4-byte loads twice.
+inline constexpr int32_t kStringCompareFrom = 5;
+inline constexpr int32_t kStringCompareTwoHalvesFrom = 9;
+inline constexpr int32_t kStringCompareUpTo = 16;
+
+[[gnu::always_inline]] inline __m128i setBytes(const uint8_t* set, int32_t setLen) {
+  if (setLen >= 8) return _mm_unpacklo_epi64(load64(set), load64(set + setLen - 8));
+  const __m128i x = twoWords(loadAs<uint32_t>(set), loadAs<uint32_t>(set + setLen - 4));
+  return _mm_unpacklo_epi64(x, x);
+}
+
+// Bit i set when byte i of the window equals one of the 16 set bytes.
+[[gnu::always_inline]] inline uint32_t anyOf16(__m128i set, __m128i window) {
+  return static_cast<uint32_t>(
+      _mm_cvtsi128_si32(_mm_cmpestrm(set, 16, window, 16, _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | _SIDD_BIT_MASK)));
+}
+
 // Sources of 1 to kBlock - 1 elements.
 template <bool Forward, bool Member, class U>
 [[gnu::always_inline]] inline int32_t scanShort(const U* src, int32_t len, const U* set, int32_t setLen) {
+  if constexpr (sizeof(U) == 1) {
+    if (len >= 16) {
+      if (static_cast<uint32_t>(setLen - kStringCompareTwoHalvesFrom) <= kStringCompareUpTo - kStringCompareTwoHalvesFrom) {
+        const __m128i s = setBytes(set, setLen);
+        const uint32_t m = wantedOf<Member>(anyOf16(s, load128(src)) | anyOf16(s, load128(src + len - 16)) << 16);
+        if (m == 0) return -1;
+        return inWindow<Forward, 0>(m, len, 16);
+      }
+    } else if (static_cast<uint32_t>(setLen - kStringCompareFrom) <= kStringCompareUpTo - kStringCompareFrom) {
+      const __m128i s = setBytes(set, setLen);
+      const Window w = windowOf(src, len);
+      const uint32_t m = wantedOf<Member>(anyOf16(s, w.v)) & w.valid;
+      if (m == 0) return -1;
+      return inWindow<Forward, 0>(m, len, w.hb);
+    }
+  }
   if constexpr (sizeof(U) == 2) {
     if (len >= 16) {
       // Two blocks of 16 units; the pack puts them as a0-7, b0-7, a8-15,

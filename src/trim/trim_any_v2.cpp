@@ -6,10 +6,11 @@
 //
 // Core algorithm: the leading scan is the set scan forwards for the first
 // element that is not a member, the trailing scan the set scan backwards
-// over [from, n) for the last such element. The scan builds its classifier
-// of the set once per call and then tests 32 elements per step (see
-// search/find_any_v2.cpp); no element outside the source and no entry
-// outside the set is read.
+// over [from, n) for the last such element. Sources shorter than one block
+// are scanned inline (overlapping loads compared with every entry); longer
+// ones build a classifier of the set once per scan and then test 32
+// elements per step (see search/find_any_v2.cpp); no element outside the
+// source and no entry outside the set is read.
 #include "trim/trim_any.h"
 
 #include "search/find_any_v2.h"
