@@ -1,8 +1,9 @@
 // Sets and source placements for the differential tests of the v2 set scan
 // (the set search and the set trims): sets of 0 to 40 entries, distinct or
-// with repeats, all 256 byte values, bytes below 0x80 only, and for 16-bit
-// strings sets that mix units below and from 256 on, hold 0xFF, hold only
-// units from 0x8000 on (1 to 17 of them), or hold many large units, among
+// with repeats, with 0 among them, all 256 byte values, bytes below 0x80
+// only, and for 16-bit strings sets that mix units below and from 256 on,
+// hold 0xFF, hold only units from 0x8000 on (1 to 17 of them), or hold many
+// large units, among
 // them sets of up to 300 entries over 1 to 100 high bytes (one table per
 // high byte, or a filter and exact checks, in the v2 kernels), the sources
 // of those cycling through units that share the high byte of one entry and
@@ -109,6 +110,13 @@ std::vector<NamedSet> testSets() {
     if (k == 2 || k == 3 || k == 4 || k == 5 || k == 8 || k == 9 || k == 13 || k == 16 || k == 17 || k == 21 ||
         k == 34 || k == 40)
       out.push_back(r);
+  }
+  // 0 among the entries: a compare of strings that end at a zero would
+  // stop there.
+  for (int32_t k : {1, 5, 8, 9, 16, 17}) {
+    NamedSet z{"0 and others k=" + std::to_string(k), {0}};
+    for (int32_t j = 1; j < k; ++j) z.entries.push_back(byteValue(j));
+    out.push_back(z);
   }
   NamedSet low{"20 bytes below 0x80", {}};
   for (uint32_t j = 0; j < 20; ++j) low.entries.push_back(0x20 + j * 5);
