@@ -584,6 +584,23 @@ inline bool direct(const U* set, int32_t len, int32_t setLen) {
   return len < kUpTo16;
 }
 
+// 16-bit sets of any length compared entry by entry, broadcast from the set
+// for every block (in groups of 8 that may overlap), below this source
+// length.
+constexpr int32_t kAllEntriesBelow16 = 1024;
+
+struct AllEntries {
+  const uint16_t* set;
+  int32_t setLen;
+
+  static uint32_t order(uint32_t m) { return m; }
+
+  [[gnu::always_inline]] uint32_t members(const uint16_t* p) const {
+    const setscan::Pair eq = setscan::equalToAny(setscan::Pair{load(p), load(p + 16)}, set, setLen);
+    return byteMask(inOrder(_mm256_packs_epi16(eq.a, eq.b)));
+  }
+};
+
 template <bool Forward, bool Member>
 int32_t tableBytes(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen) {
   const __m256i rows = tableRows(set, setLen);
@@ -645,10 +662,14 @@ int32_t scanBlocks(const U* src, int32_t len, const U* set, int32_t setLen) {
     return Forward ? 0 : len - 1;
   }
   if (direct(set, len, setLen)) return directBlocks<Forward, Member>(src, len, set, setLen);
-  if constexpr (sizeof(U) == 1)
+  if constexpr (sizeof(U) == 1) {
     return tableBytes<Forward, Member>(src, len, set, setLen);
-  else
+  } else {
+    // Larger 16-bit sets: the classifiers' setup costs about as much per
+    // entry as 40 blocks of entry compares.
+    if (len < kAllEntriesBelow16) return blocks<Forward, Member>(src, len, AllEntries{set, setLen});
     return tableUnits<Forward, Member>(src, len, set, setLen);
+  }
 }
 
 template int32_t scanBlocks<true, true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);

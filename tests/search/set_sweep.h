@@ -33,8 +33,8 @@ constexpr std::size_t kAlignments = 32;  // one 256-bit register
 
 // Source lengths: every one around the block sizes, some large ones, and
 // both sides of the lengths at which the set scans change from the entry
-// compares to the table classifier (256 and 1024 for 8-bit sources, 1024
-// and 2048 for 16-bit ones).
+// compares to the table classifiers (256 and 1024 for 8-bit sources, 1024
+// and 2048 for 16-bit ones, 1024 for 16-bit sets of more than 16 entries).
 inline std::vector<int32_t> sourceLengths() {
   std::vector<int32_t> n;
   for (int32_t i = 0; i <= 70; ++i) n.push_back(i);
