@@ -15,7 +15,7 @@ TEST(Version, RecordAsPublished) {
   EXPECT_EQ(v->buildLow, 14);
   const char code[4] = {nuqtest::variantCode()[0], nuqtest::variantCode()[1], 0, 0};
   EXPECT_EQ(std::memcmp(v->cpuCode, code, 4), 0);
-  EXPECT_STREQ(v->moduleName, nuqtest::moduleFile());
+  EXPECT_STREQ(v->moduleName, nuqtest::moduleRecordName());
   EXPECT_STREQ(v->versionText, "v4.0");
   EXPECT_STREQ(v->buildDateText, "Oct 13 2003");
 }
