@@ -558,26 +558,29 @@ int32_t directBlocks(const U* src, int32_t len, const U* set, int32_t setLen) {
 }
 
 // Whether the entry compares cost less over len elements than building
-// the table classifier and running it: up to 4 entries they cost no more
-// per block than the table lookups; with more, only until the table's
-// setup has paid off (in source elements, for sets of 5 to 8 and of 9 to
-// 16 entries). The 16-bit table classifier costs more to build, and its
-// entries from 256 on are compares as well: there sets of up to 8 entries
-// of which at most 4 are below 256 are compared always.
+// the table classifier and running it: up to 2 entries they cost less per
+// block than the table lookups; 3 and 4 about as much, so that the table
+// pays off only on long sources; with more, as soon as its setup has paid
+// off (in source elements, for sets of 5 to 8 and of 9 to 16 entries). The
+// 16-bit table classifier costs more to build, and its entries from 256 on
+// are compares as well: there sets of up to 4 entries, and of up to 8 of
+// which at most 4 are below 256, are compared always.
 template <class U>
 inline bool direct(const U* set, int32_t len, int32_t setLen) {
-  constexpr int32_t kDirectAlways = 4;
+  constexpr int32_t kDirectAlways = 2;
   constexpr int32_t kDirectMax = 16;
+  constexpr int32_t kUpTo4 = sizeof(U) == 1 ? 16384 : 1 << 30;
   constexpr int32_t kUpTo8 = sizeof(U) == 1 ? 1024 : 2048;
   constexpr int32_t kUpTo16 = sizeof(U) == 1 ? 256 : 1024;
   if (setLen <= kDirectAlways) return true;
+  if (setLen <= 4) return len < kUpTo4;
   if (setLen > kDirectMax) return false;
   if (setLen <= 8) {
     if (len < kUpTo8) return true;
     if constexpr (sizeof(U) == 2) {
       int32_t small = 0;
       for (int32_t j = 0; j < setLen; ++j) small += setscan::loadAs<uint16_t>(set + j) < 256;
-      return small <= kDirectAlways;
+      return small <= 4;
     }
     return false;
   }

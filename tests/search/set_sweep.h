@@ -33,15 +33,26 @@ constexpr std::size_t kAlignments = 32;  // one 256-bit register
 
 // Source lengths: every one around the block sizes, some large ones, and
 // both sides of the lengths at which the set scans change from the entry
-// compares to the table classifiers (256 and 1024 for 8-bit sources, 1024
-// and 2048 for 16-bit ones, 1024 for 16-bit sets of more than 16 entries).
+// compares to the table classifiers (256 and 1024 for 8-bit sources, 16384
+// for 8-bit sets of 3 or 4 entries, 1024 and 2048 for 16-bit ones, 1024 for
+// 16-bit sets of more than 16 entries).
 inline std::vector<int32_t> sourceLengths() {
   std::vector<int32_t> n;
   for (int32_t i = 0; i <= 70; ++i) n.push_back(i);
   for (int32_t i : {95, 96, 97, 127, 128, 129, 255, 256, 257, 300, 1023, 1024, 1025, 2047, 2048, 2049}) n.push_back(i);
   return n;
 }
-inline constexpr int32_t kMaxSourceLength = 2049;
+// 8-bit sets of 3 or 4 entries also at 16384 elements and one less.
+template <class U>
+std::vector<int32_t> sourceLengthsFor(int32_t setLen) {
+  std::vector<int32_t> n = sourceLengths();
+  if (sizeof(U) == 1 && (setLen == 3 || setLen == 4)) {
+    n.push_back(16383);
+    n.push_back(16384);
+  }
+  return n;
+}
+inline constexpr int32_t kMaxSourceLength = 16384;
 
 // The indices at which a member (or non-member) is planted: all of them up
 // to 300 elements, beyond that those of the first and the last block and
@@ -326,7 +337,7 @@ void sweep(bool plantMembers, Check check) {
     const int32_t k = static_cast<int32_t>(set.size());
     Membership member{std::vector<bool>(65536, false)};
     for (U e : set) member.in[e] = true;
-    for (int32_t n : sourceLengths()) {
+    for (int32_t n : sourceLengthsFor<U>(k)) {
       for (std::size_t offset : offsetsFor(n)) {
         for (const Placement& p : placements<U>(n, offset)) {
           // The 64 bytes around the string hold what is looked for, so a read
