@@ -151,20 +151,27 @@ template <bool Member>
     return ~members;
 }
 
-// 8-bit sets of 5 to 16 entries against windows of less than 16 bytes, of 9
-// to 16 against windows of 16 to 31 bytes (two halves): the string compare
-// instruction tests every window byte against 16 set bytes at once
-// (explicit lengths, so zero bytes count as bytes); below those set sizes
-// the entry compares cost less. The set as 16 entries, repeats allowed:
-// two overlapping 8-byte loads, or two 4-byte loads twice.
-inline constexpr int32_t kStringCompareFrom = 5;
+// 8-bit sets of up to 16 entries against windows of less than 16 bytes, of
+// 9 to 16 against windows of 16 to 31 bytes (two halves): the string
+// compare instruction tests every window byte against 16 set bytes at once
+// (explicit lengths, so zero bytes count as bytes); for two halves and
+// fewer entries the entry compares cost less. The set as 16 entries,
+// repeats allowed: two overlapping 8-byte loads, two 4-byte loads twice,
+// or 4 picked entries four times.
+inline constexpr int32_t kStringCompareFrom = 1;
 inline constexpr int32_t kStringCompareTwoHalvesFrom = 9;
 inline constexpr int32_t kStringCompareUpTo = 16;
 
 [[gnu::always_inline]] inline __m128i setBytes(const uint8_t* set, int32_t setLen) {
   if (setLen >= 8) return _mm_unpacklo_epi64(load64(set), load64(set + setLen - 8));
-  const __m128i x = twoWords(loadAs<uint32_t>(set), loadAs<uint32_t>(set + setLen - 4));
-  return _mm_unpacklo_epi64(x, x);
+  if (setLen > 4) {
+    const __m128i x = twoWords(loadAs<uint32_t>(set), loadAs<uint32_t>(set + setLen - 4));
+    return _mm_unpacklo_epi64(x, x);
+  }
+  // 1 to 4 entries: set[0], set[(k - 1) / 2], set[k / 2], set[k - 1].
+  const uint32_t four = set[0] | uint32_t{set[(setLen - 1) >> 1]} << 8 | uint32_t{set[setLen >> 1]} << 16 |
+                        uint32_t{set[setLen - 1]} << 24;
+  return _mm_set1_epi32(static_cast<int>(four));
 }
 
 // Bit i set when byte i of the window equals one of the 16 set bytes.
