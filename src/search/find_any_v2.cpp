@@ -6,17 +6,23 @@
 // tested the pointers and lengths of 0 or more. 16-bit strings may start at
 // an odd address: every load is an unaligned one.
 //
-// Core algorithm: a block is 32 elements of either width. A classifier built
-// once from the set turns a block into a 32-bit mask, bit k set when element
-// k is a member; the search looks for the lowest or highest set bit, the
-// trims for the lowest or highest clear one. The blocks are walked as in the
-// single-element search: the block at the start (or end), aligned blocks two
-// per pass, and one block that ends exactly at the far end of the string.
-// Classifiers:
-//   - few distinct entries: one broadcast compare per entry, OR-ed;
+// Core algorithm: sources shorter than one block (32 elements of either
+// width) are scanned inline in the exports (find_any_v2.h): overlapping
+// loads that cover the source exactly, every entry compared with them. From
+// one block on, a classifier turns a block into a 32-bit mask, bit k set
+// when element k is a member; the search looks for the lowest or highest
+// set bit, the trims for the lowest or highest clear one. The blocks are
+// walked as in the single-element search: the block at the start (or end),
+// aligned blocks two per pass, and one block that ends exactly at the far
+// end of the string. Classifiers:
+//   - sets of up to 16 entries: one broadcast compare per entry, OR-ed as a
+//     tree (the set as 1, 2, 4, 8 or 16 entries, its first and last halves
+//     overlapping); with more than 4 entries only up to a source length at
+//     which the table below has paid for its setup (see direct());
 //   - 8-bit sets otherwise: the set as a 16 x 16 bit table, looked up with
 //     vpshufb by the low nibble (one table per half of the high nibbles),
-//     the row bit picked by a second vpshufb on the high nibble;
+//     the row bit picked by a second vpshufb on the high nibble; the table
+//     is built in registers, 16 entries per step;
 //   - 16-bit sets otherwise: units saturated to bytes (every unit from 256
 //     on becomes 0xFF, which the byte table then does not hold), the entries
 //     below 256 classified as 8-bit ones, the few entries from 256 on by
@@ -25,8 +31,7 @@
 //     the byte table, the others in eight boxes of nibble sets, exact per
 //     high byte where they fit, a filter with exact checks for the rest
 //     (see BoxClassifier).
-// Sources shorter than one block run an element loop. No load reaches
-// outside the source or the set.
+// No load reaches outside the source or the set.
 #include "search/find_any_v2.h"
 
 #include <immintrin.h>
@@ -45,16 +50,9 @@ namespace {
 constexpr int32_t kBlock = 32;              // elements per block, either width
 constexpr std::uintptr_t kAlignBytes = 32;  // one 256-bit register
 
-// Sets of at most this many distinct entries compare each entry with the
-// whole block; above it the table classifier is cheaper.
-constexpr int32_t kFewEntries8 = 2;
-constexpr int32_t kFewEntries16 = 6;
 // 16-bit entries from 256 on that the table classifier adds as compares;
 // beyond that the box classifier runs.
 constexpr int32_t kMaxLargeEntries16 = 8;
-// Sources below one block: up to this set length each element scans the
-// set, above it a bitmap of the set is built first (8-bit sets only).
-constexpr int32_t kShortScanMaxSet = 8;
 
 inline __m256i load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 
@@ -65,22 +63,6 @@ inline uint32_t byteMask(__m256i v) { return static_cast<uint32_t>(_mm256_movema
 // vpermq puts the quarters back as a0-7, a8-15, b0-7, b8-15.
 inline __m256i inOrder(__m256i packed) { return _mm256_permute4x64_epi64(packed, 0xD8); }
 
-// The entries of the set, without repeats, when there are at most N of
-// them; the count, or N + 1 as soon as an entry more turns up.
-template <int32_t N, class U>
-int32_t distinctEntries(const U* set, int32_t setLen, U (&out)[N]) {
-  int32_t count = 0;
-  for (int32_t j = 0; j < setLen; ++j) {
-    const U e = set[j];
-    bool seen = false;
-    for (int32_t q = 0; q < count; ++q) seen |= out[q] == e;
-    if (seen) continue;
-    if (count == N) return N + 1;
-    out[count++] = e;
-  }
-  return count;
-}
-
 template <class U>
 inline __m256i broadcast(U e) {
   if constexpr (sizeof(U) == 1)
@@ -89,28 +71,40 @@ inline __m256i broadcast(U e) {
     return _mm256_set1_epi16(static_cast<short>(e));
 }
 
-// Few distinct entries: each compared with every element of the block.
+// Few entries: each compared with every element of the block. N is fixed,
+// so the compares unroll and the broadcasts stay in registers: the first
+// N / 2 entries and the last N / 2 (which overlap when the set has fewer
+// than N entries; a repeated compare changes nothing).
 template <class U, int32_t N>
 struct FewEntries {
-  __m256i entry[N] = {};
-  int32_t count = 0;  // 1 to N when used
+  __m256i entry[N];
+
+  template <std::size_t... J>
+  [[gnu::always_inline]] FewEntries(const U* set, int32_t setLen, std::index_sequence<J...>)
+      : entry{broadcast(setscan::loadAs<U>(static_cast<int32_t>(J) < N / 2 ? set + J : set + setLen - N + static_cast<int32_t>(J)))...} {}
+  [[gnu::always_inline]] FewEntries(const U* set, int32_t setLen) : FewEntries(set, setLen, std::make_index_sequence<N>()) {}
 
   static uint32_t order(uint32_t m) { return m; }
 
-  uint32_t members(const U* p) const {
-    if constexpr (sizeof(U) == 1) {
-      const __m256i v = load(p);
-      __m256i eq = _mm256_cmpeq_epi8(v, entry[0]);
-      for (int32_t j = 1; j < count; ++j) eq = _mm256_or_si256(eq, _mm256_cmpeq_epi8(v, entry[j]));
-      return byteMask(eq);
+  // Lanes of v equal to entry[Lo..Hi): unrolled, the ORs as a tree.
+  template <int32_t Lo, int32_t Hi>
+  [[gnu::always_inline]] __m256i equalLanes(__m256i v) const {
+    if constexpr (Hi - Lo == 1) {
+      if constexpr (sizeof(U) == 1)
+        return _mm256_cmpeq_epi8(v, entry[Lo]);
+      else
+        return _mm256_cmpeq_epi16(v, entry[Lo]);
     } else {
-      const __m256i a = load(p), b = load(p + 16);
-      __m256i ea = _mm256_cmpeq_epi16(a, entry[0]);
-      __m256i eb = _mm256_cmpeq_epi16(b, entry[0]);
-      for (int32_t j = 1; j < count; ++j) {
-        ea = _mm256_or_si256(ea, _mm256_cmpeq_epi16(a, entry[j]));
-        eb = _mm256_or_si256(eb, _mm256_cmpeq_epi16(b, entry[j]));
-      }
+      constexpr int32_t mid = (Lo + Hi) / 2;
+      return _mm256_or_si256(equalLanes<Lo, mid>(v), equalLanes<mid, Hi>(v));
+    }
+  }
+
+  [[gnu::always_inline]] uint32_t members(const U* p) const {
+    if constexpr (sizeof(U) == 1) {
+      return byteMask(equalLanes<0, N>(load(p)));
+    } else {
+      const __m256i ea = equalLanes<0, N>(load(p)), eb = equalLanes<0, N>(load(p + 16));
       return byteMask(inOrder(_mm256_packs_epi16(ea, eb)));
     }
   }
@@ -119,7 +113,7 @@ struct FewEntries {
 // The byte table: bit (h & 7) of row[h >> 3][l] set when the byte with high
 // nibble h and low nibble l is a member.
 struct ByteTable {
-  alignas(16) uint8_t row[2][16] = {};
+  alignas(32) uint8_t row[2][16] = {};
 
   void add(uint8_t b) { row[b >> 7][b & 15] |= static_cast<uint8_t>(1u << ((b >> 4) & 7)); }
   // Whether a byte from 0x80 on is a member.
@@ -127,19 +121,6 @@ struct ByteTable {
     uint8_t any = 0;
     for (uint8_t r : row[1]) any |= r;
     return any != 0;
-  }
-  // The tables of the entries set[j], j = q modulo 4, each built apart so that
-  // entries that share a table byte do not wait for one another.
-  static ByteTable of(const uint8_t* set, int32_t setLen) {
-    ByteTable part[4];
-    int32_t j = 0;
-    for (; setLen - j >= 4; j += 4)
-      for (int32_t q = 0; q < 4; ++q) part[q].add(set[j + q]);
-    for (; j < setLen; ++j) part[0].add(set[j]);
-    for (int32_t r = 0; r < 2; ++r)
-      for (int32_t l = 0; l < 16; ++l)
-        part[0].row[r][l] |= part[1].row[r][l] | part[2].row[r][l] | part[3].row[r][l];
-    return part[0];
   }
 };
 
@@ -183,6 +164,55 @@ struct NibbleLookup {
     return _mm256_shuffle_epi8(rowBit, highNibble);
   }
 };
+
+// The table of set[0..setLen) as rows 0 and 1 in the low and high 128
+// bits, built in registers (byte stores into a table in memory would
+// make its vector load wait for them): 16 entries at a time, their table
+// byte indices and row bits computed in lanes, then each entry's index
+// and bit broadcast with vpshufb and its bit ORed into the byte whose
+// index compares equal. Entries may repeat: groups of 16 that overlap
+// cover every set length.
+inline __m256i tableRows16(__m128i entries) {
+  const __m256i e = _mm256_broadcastsi128_si256(entries);
+  const __m256i low4 = _mm256_set1_epi8(0x0F);
+  // Table byte: (b >> 7) * 16 + (b & 15); row bit: 1 << ((b >> 4) & 7).
+  const __m256i at = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(e, 3), _mm256_set1_epi8(0x10)),
+                                     _mm256_and_si256(e, low4));
+  const __m256i bit = NibbleLookup::rowBits(e);
+  const __m256i index = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                         21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+  // The lane of entry j: j in every byte, counted up from 0.
+  const __m256i one = _mm256_set1_epi8(1);
+  __m256i lane = _mm256_setzero_si256();
+  const auto next = [&] {
+    const __m256i r = _mm256_and_si256(_mm256_cmpeq_epi8(index, _mm256_shuffle_epi8(at, lane)), _mm256_shuffle_epi8(bit, lane));
+    lane = _mm256_add_epi8(lane, one);
+    return r;
+  };
+  // Unrolled, two chains of ORs.
+  __m256i even = next();
+  __m256i odd = next();
+#pragma GCC unroll 8
+  for (int32_t j = 2; j < 16; j += 2) {
+    even = _mm256_or_si256(even, next());
+    odd = _mm256_or_si256(odd, next());
+  }
+  return _mm256_or_si256(even, odd);
+}
+inline __m256i tableRows(const uint8_t* set, int32_t setLen) {
+  if (setLen >= 16) {
+    __m256i rows = _mm256_setzero_si256();
+    for (int32_t j = 0; setLen - j > 16; j += 16) rows = _mm256_or_si256(rows, tableRows16(setscan::load128(set + j)));
+    return _mm256_or_si256(rows, tableRows16(setscan::load128(set + setLen - 16)));
+  }
+  if (setLen >= 8) return tableRows16(_mm_unpacklo_epi64(setscan::load64(set), setscan::load64(set + setLen - 8)));
+  if (setLen >= 4) {
+    const __m128i x = setscan::twoWords(setscan::loadAs<uint32_t>(set), setscan::loadAs<uint32_t>(set + setLen - 4));
+    return tableRows16(_mm_unpacklo_epi64(x, x));
+  }
+  const uint32_t last = set[setLen - 1];
+  return tableRows16(_mm_set1_epi32(static_cast<int>(set[0] | uint32_t{set[setLen >> 1]} << 8 | last << 16 | last << 24)));
+}
 
 template <bool HighRows>
 struct ByteClassifier {
@@ -509,59 +539,90 @@ struct BoxClassifier {
   }
 };
 
-// The element loop; isIn(e) tells membership.
-template <bool Forward, bool Member, class U, class P>
-int32_t elements(const U* src, int32_t len, P isIn) {
-  if constexpr (Forward) {
-    for (int32_t i = 0; i < len; ++i)
-      if (isIn(src[i]) == Member) return i;
-  } else {
-    for (int32_t i = len - 1; i >= 0; --i)
-      if (isIn(src[i]) == Member) return i;
+// The entry compares with the set padded to N entries.
+template <bool Forward, bool Member, int32_t N, class U>
+int32_t fewEntries(const U* src, int32_t len, const U* set, int32_t setLen) {
+  return blocks<Forward, Member>(src, len, FewEntries<U, N>(set, setLen));
+}
+
+// Sets of up to 16 entries compared entry by entry (as 1, 2, 4, 8 or 16
+// of them).
+template <bool Forward, bool Member, class U>
+int32_t directBlocks(const U* src, int32_t len, const U* set, int32_t setLen) {
+  if (setLen <= 2)
+    return setLen == 1 ? fewEntries<Forward, Member, 1>(src, len, set, setLen)
+                       : fewEntries<Forward, Member, 2>(src, len, set, setLen);
+  if (setLen <= 4) return fewEntries<Forward, Member, 4>(src, len, set, setLen);
+  if (setLen <= 8) return fewEntries<Forward, Member, 8>(src, len, set, setLen);
+  return fewEntries<Forward, Member, 16>(src, len, set, setLen);
+}
+
+// Whether the entry compares cost less over len elements than building
+// the table classifier and running it: up to 2 entries they cost less per
+// block than the table lookups; 3 and 4 about as much, so that the table
+// pays off only on long sources; with more, as soon as its setup has paid
+// off (in source elements, for sets of 5 to 8 and of 9 to 16 entries). The
+// 16-bit table classifier costs more to build, and its entries from 256 on
+// are compares as well: there sets of up to 4 entries, and of up to 8 of
+// which at most 4 are below 256, are compared always.
+template <class U>
+inline bool direct(const U* set, int32_t len, int32_t setLen) {
+  constexpr int32_t kDirectAlways = 2;
+  constexpr int32_t kDirectMax = 16;
+  constexpr int32_t kUpTo4 = sizeof(U) == 1 ? 16384 : 1 << 30;
+  constexpr int32_t kUpTo8 = sizeof(U) == 1 ? 1024 : 2048;
+  constexpr int32_t kUpTo16 = sizeof(U) == 1 ? 256 : 1024;
+  if (setLen <= kDirectAlways) return true;
+  if (setLen <= 4) return len < kUpTo4;
+  if (setLen > kDirectMax) return false;
+  if (setLen <= 8) {
+    if (len < kUpTo8) return true;
+    if constexpr (sizeof(U) == 2) {
+      int32_t small = 0;
+      for (int32_t j = 0; j < setLen; ++j) small += setscan::loadAs<uint16_t>(set + j) < 256;
+      return small <= 4;
+    }
+    return false;
   }
-  return -1;
+  return len < kUpTo16;
+}
+
+// 16-bit sets of any length compared entry by entry, broadcast from the set
+// for every block (in groups of 8 that may overlap), below this source
+// length.
+constexpr int32_t kAllEntriesBelow16 = 1024;
+
+struct AllEntries {
+  const uint16_t* set;
+  int32_t setLen;
+
+  static uint32_t order(uint32_t m) { return m; }
+
+  [[gnu::always_inline]] uint32_t members(const uint16_t* p) const {
+    const setscan::Pair eq = setscan::equalToAny(setscan::Pair{load(p), load(p + 16)}, set, setLen);
+    return byteMask(inOrder(_mm256_packs_epi16(eq.a, eq.b)));
+  }
+};
+
+template <bool Forward, bool Member>
+int32_t tableBytes(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen) {
+  const __m256i rows = tableRows(set, setLen);
+  const __m256i high = _mm256_permute2x128_si256(rows, rows, 0x11);
+  NibbleLookup lookup;
+  lookup.low = _mm256_permute2x128_si256(rows, rows, 0x00);
+  lookup.high = high;
+  if (!_mm256_testz_si256(high, high)) return blocks<Forward, Member>(src, len, ByteClassifier<true>{lookup});
+  return blocks<Forward, Member>(src, len, ByteClassifier<false>{lookup});
 }
 
 template <bool Forward, bool Member>
-int32_t scanBytes(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen) {
-  if (len < kBlock) {
-    if (setLen <= kShortScanMaxSet)
-      return elements<Forward, Member>(src, len, [&](uint8_t e) { return isMember(e, set, setLen); });
-    Bitmap256 bits;
-    for (int32_t j = 0; j < setLen; ++j) bits.add(set[j]);
-    return elements<Forward, Member>(src, len, [&](uint8_t e) { return bits.has(e); });
-  }
-  uint8_t few[kFewEntries8];
-  const int32_t n = distinctEntries(set, setLen, few);
-  if (n <= kFewEntries8) {
-    FewEntries<uint8_t, kFewEntries8> c;
-    c.count = n;
-    for (int32_t j = 0; j < n; ++j) c.entry[j] = broadcast(few[j]);
-    return blocks<Forward, Member>(src, len, c);
-  }
-  const ByteTable t = ByteTable::of(set, setLen);
-  if (t.highRows()) return blocks<Forward, Member>(src, len, ByteClassifier<true>{NibbleLookup(t)});
-  return blocks<Forward, Member>(src, len, ByteClassifier<false>{NibbleLookup(t)});
-}
-
-template <bool Forward, bool Member>
-int32_t scanUnits(const uint16_t* src, int32_t len, const uint16_t* set, int32_t setLen) {
-  const auto scanSetPerElement = [&](uint16_t e) { return isMember(e, set, setLen); };
-  if (len < kBlock) return elements<Forward, Member>(src, len, scanSetPerElement);
-  uint16_t few[kFewEntries16];
-  const int32_t n = distinctEntries(set, setLen, few);
-  if (n <= kFewEntries16) {
-    FewEntries<uint16_t, kFewEntries16> c;
-    c.count = n;
-    for (int32_t j = 0; j < n; ++j) c.entry[j] = broadcast(few[j]);
-    return blocks<Forward, Member>(src, len, c);
-  }
+int32_t tableUnits(const uint16_t* src, int32_t len, const uint16_t* set, int32_t setLen) {
   // The entries below 256 as a bitmap, those from 256 on without repeats.
   Bitmap256 small;
   uint16_t large[kMaxLargeEntries16];
   int32_t largeCount = 0;
   for (int32_t j = 0; j < setLen; ++j) {
-    const uint16_t e = set[j];
+    const uint16_t e = setscan::loadAs<uint16_t>(set + j);
     if (e < 256) {
       small.add(e);
       continue;
@@ -594,43 +655,53 @@ int32_t scanUnits(const uint16_t* src, int32_t len, const uint16_t* set, int32_t
 
 }  // namespace
 
+namespace setscan {
+
 template <bool Forward, bool Member, class U>
-int32_t scanSet(const U* src, int32_t len, const U* set, int32_t setLen) {
+int32_t scanBlocks(const U* src, int32_t len, const U* set, int32_t setLen) {
   if (setLen == 0) {
     // Nothing is a member.
     if constexpr (Member) return -1;
-    if (len == 0) return -1;
     return Forward ? 0 : len - 1;
   }
-  if constexpr (sizeof(U) == 1)
-    return scanBytes<Forward, Member>(src, len, set, setLen);
-  else
-    return scanUnits<Forward, Member>(src, len, set, setLen);
+  if (direct(set, len, setLen)) return directBlocks<Forward, Member>(src, len, set, setLen);
+  if constexpr (sizeof(U) == 1) {
+    return tableBytes<Forward, Member>(src, len, set, setLen);
+  } else {
+    // Larger 16-bit sets: the classifiers' setup costs about as much per
+    // entry as 40 blocks of entry compares.
+    if (len < kAllEntriesBelow16) return blocks<Forward, Member>(src, len, AllEntries{set, setLen});
+    return tableUnits<Forward, Member>(src, len, set, setLen);
+  }
 }
+
+template int32_t scanBlocks<true, true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
+template int32_t scanBlocks<true, false, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
+template int32_t scanBlocks<false, true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
+template int32_t scanBlocks<false, false, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
+template int32_t scanBlocks<true, true, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
+template int32_t scanBlocks<true, false, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
+template int32_t scanBlocks<false, true, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
+template int32_t scanBlocks<false, false, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
+
+}  // namespace setscan
 
 template <class U>
 bool isMember(U e, const U* set, int32_t setLen) {
   return findCharForward(set, setLen, e) >= 0;
 }
 
+// Inlined into the exports: the short path then runs without a call.
 template <class U>
-int32_t findAnyForward(const U* src, int32_t len, const U* set, int32_t setLen) {
+[[gnu::always_inline]] inline int32_t findAnyForward(const U* src, int32_t len, const U* set, int32_t setLen) {
   return scanSet<true, true>(src, len, set, setLen);
 }
 
 template <class U>
-int32_t findAnyBackward(const U* src, int32_t len, const U* set, int32_t setLen) {
+[[gnu::always_inline]] inline int32_t findAnyBackward(const U* src, int32_t len, const U* set, int32_t setLen) {
   return scanSet<false, true>(src, len, set, setLen);
 }
 
-template int32_t scanSet<true, true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
-template int32_t scanSet<true, false, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
-template int32_t scanSet<false, true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
-template int32_t scanSet<false, false, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
-template int32_t scanSet<true, true, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
-template int32_t scanSet<true, false, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
-template int32_t scanSet<false, true, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
-template int32_t scanSet<false, false, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
 template bool isMember<uint8_t>(uint8_t, const uint8_t*, int32_t);
 template bool isMember<uint16_t>(uint16_t, const uint16_t*, int32_t);
 template int32_t findAnyForward<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);

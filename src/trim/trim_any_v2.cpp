@@ -6,24 +6,26 @@
 //
 // Core algorithm: the leading scan is the set scan forwards for the first
 // element that is not a member, the trailing scan the set scan backwards
-// over [from, n) for the last such element. The scan builds its classifier
-// of the set once per call and then tests 32 elements per step (see
-// search/find_any_v2.cpp); no element outside the source and no entry
-// outside the set is read.
+// over [from, n) for the last such element. Sources shorter than one block
+// are scanned inline (overlapping loads compared with every entry); longer
+// ones build a classifier of the set once per scan and then test 32
+// elements per step (see search/find_any_v2.cpp); no element outside the
+// source and no entry outside the set is read.
 #include "trim/trim_any.h"
 
 #include "search/find_any_v2.h"
 
 namespace nuq::v2 {
 
+// Inlined into the exports, as the set scan's short path is.
 template <class U>
-int32_t firstNonMember(const U* src, int32_t n, const U* set, int32_t setLen) {
+[[gnu::always_inline]] inline int32_t firstNonMember(const U* src, int32_t n, const U* set, int32_t setLen) {
   const int32_t i = scanSet<true, false>(src, n, set, setLen);
   return i < 0 ? n : i;
 }
 
 template <class U>
-int32_t lastNonMember(const U* src, int32_t from, int32_t n, const U* set, int32_t setLen) {
+[[gnu::always_inline]] inline int32_t lastNonMember(const U* src, int32_t from, int32_t n, const U* set, int32_t setLen) {
   const int32_t i = scanSet<false, false>(src + from, n - from, set, setLen);
   return i < 0 ? from - 1 : from + i;
 }

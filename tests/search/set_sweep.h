@@ -1,14 +1,19 @@
 // Sets and source placements for the differential tests of the v2 set scan
 // (the set search and the set trims): sets of 0 to 40 entries, distinct or
-// with repeats, all 256 byte values, and for 16-bit strings sets that mix
-// units below and from 256 on, hold 0xFF, or hold many large units, among
+// with repeats, with 0 among them, all 256 byte values, bytes below 0x80
+// only, and for 16-bit strings sets that mix units below and from 256 on,
+// hold 0xFF, hold only units from 0x8000 on (1 to 17 of them), or hold many
+// large units, among
 // them sets of up to 300 entries over 1 to 100 high bytes (one table per
 // high byte, or a filter and exact checks, in the v2 kernels), the sources
 // of those cycling through units that share the high byte of one entry and
-// the low byte of another without being entries themselves; each
-// source of every length up to kMaxLength at every address modulo 32, set
-// against an inaccessible page in front or behind, with the set itself
-// ending exactly at a page behind.
+// the low byte of another without being entries themselves; the sources of
+// every set also cycle through the values one bit away from its first entry.
+// Each source of every length up to 70, and next to the thresholds of the
+// kernels beyond (the block size, the lengths from which the entry compares
+// give way to the table), at every address modulo 32, against an
+// inaccessible page in front or behind, with the set itself starting right
+// after a page in front or ending exactly at a page behind.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,13 +31,33 @@ namespace nuqtest::sets {
 
 constexpr std::size_t kAlignments = 32;  // one 256-bit register
 
-// Source lengths: every one around the block sizes, some large ones.
+// Source lengths: every one around the block sizes, some large ones, and
+// both sides of the lengths at which the set scans change from the entry
+// compares to the table classifiers (256 and 1024 for 8-bit sources, 16384
+// for 8-bit sets of 3 or 4 entries, 1024 and 2048 for 16-bit ones, 1024 for
+// 16-bit sets of more than 16 entries).
 inline std::vector<int32_t> sourceLengths() {
   std::vector<int32_t> n;
   for (int32_t i = 0; i <= 70; ++i) n.push_back(i);
-  for (int32_t i : {95, 96, 97, 127, 128, 129, 300}) n.push_back(i);
+  for (int32_t i : {95, 96, 97, 127, 128, 129, 255, 256, 257, 300, 1023, 1024, 1025, 2047, 2048, 2049}) n.push_back(i);
   return n;
 }
+// 8-bit sets of 3 or 4 entries also at 16384 elements and one less.
+template <class U>
+std::vector<int32_t> sourceLengthsFor(int32_t setLen) {
+  std::vector<int32_t> n = sourceLengths();
+  if (sizeof(U) == 1 && (setLen == 3 || setLen == 4)) {
+    n.push_back(16383);
+    n.push_back(16384);
+  }
+  return n;
+}
+inline constexpr int32_t kMaxSourceLength = 16384;
+
+// The indices at which a member (or non-member) is planted: all of them up
+// to 300 elements, beyond that those of the first and the last block and
+// every 257th.
+inline bool plantedAt(int32_t n, int32_t a) { return n <= 300 || a < 33 || a >= n - 33 || a % 257 == 0; }
 
 // Byte offsets of a source from its page: all of 0 to 31 at the lengths
 // around the block sizes, elsewhere two that move with the length.
@@ -93,8 +118,20 @@ std::vector<NamedSet> testSets() {
       r.entries.push_back(pool((j * 7) % distinct));
     }
     out.push_back(d);
-    if (k == 2 || k == 3 || k == 5 || k == 8 || k == 13 || k == 21 || k == 34 || k == 40) out.push_back(r);
+    if (k == 2 || k == 3 || k == 4 || k == 5 || k == 8 || k == 9 || k == 13 || k == 16 || k == 17 || k == 21 ||
+        k == 34 || k == 40)
+      out.push_back(r);
   }
+  // 0 among the entries: a compare of strings that end at a zero would
+  // stop there.
+  for (int32_t k : {1, 5, 8, 9, 16, 17}) {
+    NamedSet z{"0 and others k=" + std::to_string(k), {0}};
+    for (int32_t j = 1; j < k; ++j) z.entries.push_back(byteValue(j));
+    out.push_back(z);
+  }
+  NamedSet low{"20 bytes below 0x80", {}};
+  for (uint32_t j = 0; j < 20; ++j) low.entries.push_back(0x20 + j * 5);
+  out.push_back(low);
   NamedSet all{"all 256 byte values", {}};
   for (uint32_t v = 0; v < 256; ++v) all.entries.push_back(byteValue(static_cast<int32_t>(v)));
   out.push_back(all);
@@ -102,6 +139,11 @@ std::vector<NamedSet> testSets() {
     NamedSet allAndLarge{"all byte values and 0x141", all.entries};
     allAndLarge.entries.push_back(0x141);
     out.push_back(allAndLarge);
+    for (int32_t k : {1, 2, 3, 4, 5, 8, 9, 16, 17}) {
+      NamedSet high{"units from 0x8000 on k=" + std::to_string(k), {}};
+      for (int32_t j = 0; j < k; ++j) high.entries.push_back(0xFFFFu - static_cast<uint32_t>(j) * 0x0713u);
+      out.push_back(high);
+    }
     NamedSet withFF{"0xFF with small and large units", {0xFF, 0x41, 0x80, 0x1FF, 0xFF00, 0x7F, 0xFFFF}};
     out.push_back(withFF);
     NamedSet manyLarge{"many large units", {}};
@@ -171,19 +213,28 @@ bool nonMember(const std::vector<U>& set, U& out) {
   return false;
 }
 
-// The non-member of nonMember first, then for 16-bit sets up to 15 more
-// that take the high byte of an entry from 256 on (one for each of the
-// first such entries) and the low byte of another such entry: what a filter
-// on the two bytes apart lets through.
+// The non-member of nonMember first, then the non-members one bit away from
+// the first entry, then for 16-bit sets more (up to 32 in all) that take the
+// high byte of an entry from 256 on (one for each of the first such
+// entries) and the low byte of another such entry: what a filter on the two
+// bytes apart lets through.
 template <class U>
 std::vector<U> nonMembers(const std::vector<U>& set) {
   std::vector<U> out;
   U first{};
   if (!nonMember(set, first)) return out;
   out.push_back(first);
+  // Values one bit away from the first entry: a compare that looked at
+  // fewer bits would take them for members.
+  if (!set.empty()) {
+    for (uint32_t bit = 0; bit < 8 * sizeof(U); ++bit) {
+      const U near = static_cast<U>(set[0] ^ (1u << bit));
+      if (!inSet(set, near) && !inSet(out, near)) out.push_back(near);
+    }
+  }
   if constexpr (sizeof(U) == 2) {
     const std::size_t scan = set.size() < 40 ? set.size() : 40;
-    for (std::size_t i = 0; i < scan && out.size() < 16; ++i) {
+    for (std::size_t i = 0; i < scan && out.size() < 32; ++i) {
       if (set[i] < 0x100) continue;
       // One for each such entry, so that they spread over its high bytes,
       // with the low byte of the next entry from 256 on of another high byte.
@@ -215,8 +266,9 @@ U get(const U* s, int32_t i) {
 
 // The pages of the sweeps; made once, reused by every test.
 struct Pages {
-  GuardedPages source{4096};
+  GuardedPages source{kMaxSourceLength * 2 + 4096};
   GuardedPages set{4096};
+  GuardedPages setFront{4096};
 };
 inline Pages& pages() {
   static Pages p;
@@ -247,6 +299,15 @@ const U* placeSet(const std::vector<U>& set) {
   return p;
 }
 
+// The set copied to start right after the page in front; a 16-bit set one
+// byte behind it, at an odd address.
+template <class U>
+const U* placeSetAtFront(const std::vector<U>& set) {
+  std::byte* p = pages().setFront.begin() + (sizeof(U) == 2 ? 1 : 0);
+  if (!set.empty()) std::memcpy(p, set.data(), set.size() * sizeof(U));
+  return reinterpret_cast<const U*>(p);
+}
+
 template <class U>
 std::vector<U> unitsOf(const NamedSet& s) {
   std::vector<U> v;
@@ -263,7 +324,8 @@ template <class U, class Check>
 void sweep(bool plantMembers, Check check) {
   for (const NamedSet& named : testSets<U>()) {
     const std::vector<U> set = unitsOf<U>(named);
-    const U* setAtGuard = placeSet(set);
+    const U* setAtBack = placeSet(set);
+    const U* setAtFront = placeSetAtFront(set);
     const std::vector<U> others = nonMembers(set);
     const bool hasOther = !others.empty();
     const U other = hasOther ? others[0] : U{};
@@ -275,7 +337,7 @@ void sweep(bool plantMembers, Check check) {
     const int32_t k = static_cast<int32_t>(set.size());
     Membership member{std::vector<bool>(65536, false)};
     for (U e : set) member.in[e] = true;
-    for (int32_t n : sourceLengths()) {
+    for (int32_t n : sourceLengthsFor<U>(k)) {
       for (std::size_t offset : offsetsFor(n)) {
         for (const Placement& p : placements<U>(n, offset)) {
           // The 64 bytes around the string hold what is looked for, so a read
@@ -287,13 +349,16 @@ void sweep(bool plantMembers, Check check) {
           for (std::byte* b = p.s - 64; b < p.s + bytes + 64; b += sizeof(U))
             if (b >= lo && b + sizeof(U) <= hi) std::memcpy(b, &gap, sizeof(U));
           for (int32_t i = 0; i < n; ++i) put<U>(p.s, i, base(i));
+          // The set against the page behind at even offsets, in front at odd ones.
+          const U* const setAt = offset % 2 == 0 ? setAtBack : setAtFront;
           auto run = [&](int32_t a, int32_t b) {
-            check(reinterpret_cast<const U*>(p.s), n, setAtGuard, k, member,
+            check(reinterpret_cast<const U*>(p.s), n, setAt, k, member,
                   Where{named.name.c_str(), p.where, offset, n, a, b});
           };
           if (!set.empty() && hasOther) {
             run(-1, -1);
             for (int32_t a = 0; a < n; ++a) {
+              if (!plantedAt(n, a)) continue;
               put<U>(p.s, a, plant(a));
               run(a, -1);
               if (a % 4 == 0 && a + 33 < n) {

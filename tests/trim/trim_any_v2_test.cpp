@@ -72,14 +72,18 @@ TYPED_TEST(TrimAnyV2, AgreesWithPlainLoopsForEverySetLengthAlignmentAndIndex) {
     if (at.a % 3 != 0) return;  // the exports at every third index
     for (const TrimExport<U>& t : exports) {
       const Kept part = kept(t.start, t.end);
-      static std::vector<U> dst(302);
-      std::fill(dst.begin(), dst.end(), kFill);
+      static std::vector<U> dst(nuqtest::sets::kMaxSourceLength + 2);
+      std::fill(dst.begin(), dst.begin() + n + 2, kFill);  // what is checked below
       int32_t dstLen = -7;
       ASSERT_EQ(t.fn(s, n, set, k, dst.data(), &dstLen), nuqStatusOk) << t.name << ", " << at;
       ASSERT_EQ(dstLen, part.length) << t.name << ", " << at;
-      for (int32_t i = 0; i < n + 2; ++i)
-        ASSERT_EQ(dst[i], i < part.length ? nuqtest::sets::get(s, part.first + i) : kFill)
-            << t.name << " i=" << i << ", " << at;
+      for (int32_t i = 0; i < n + 2; ++i) {
+        const U want = i < part.length ? nuqtest::sets::get(s, part.first + i) : kFill;
+        // The assertion only on a mismatch: it costs more than the check.
+        if (dst[i] != want) {
+          ASSERT_EQ(dst[i], want) << t.name << " i=" << i << ", " << at;
+        }
+      }
     }
   });
 }
