@@ -97,7 +97,9 @@ U* caseFlipped(race::Setup& s, U* p, bool cyrillic = false) {
   for (int64_t i = 0; i < s.elements; ++i) {
     const uint32_t c = q[i];
     const bool letter = cyrillic ? (c >= 0x0410 && c <= 0x044F) : ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
-    if (letter && (flip = !flip)) q[i] = static_cast<U>(c ^ 0x20);
+    // Cyrillic capitals U+0410..U+042F lie 0x20 below their small letters,
+    // not one bit apart as the Latin ones.
+    if (letter && (flip = !flip)) q[i] = static_cast<U>(cyrillic ? (c < 0x0430 ? c + 0x20 : c - 0x20) : c ^ 0x20);
   }
   if (s.elements > 0) {
     const int64_t last = s.elements - 1;

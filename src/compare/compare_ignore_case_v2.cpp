@@ -1,29 +1,31 @@
 // Case-insensitive comparison kernel of the v2 variant.
 //
-// Assumptions: AVX2 (256-bit lane compares, unsigned minimum, vpmovmskb),
-// SSE4.1 (pinsrd) and BMI1 (tzcnt); the caller has tested the pointers and
+// Assumptions: AVX2 (256-bit lane compares, vpmovmskb), SSE4.1 (pinsrd)
+// and BMI1 (tzcnt); the caller has tested the pointers and
 // a length of 0 or more. 16-bit strings may start at odd addresses: every
 // load is an unaligned one.
 //
-// Core algorithm: both strings are folded in registers, Latin-wise: a unit
-// u with u - 'A' <= 25 (unsigned, the whole unit) gains the case distance
-// 0x20. A unit pair is an event when its folded units differ; for the table
-// folding, which agrees with the Latin one on units below 0x80 and there
-// only, also when the units differ and either is 0x80 or more (a pair of
-// equal units folds equal under any folding). Events are looked at in
-// ascending order, each by the plain fold, fold(first[i]) - fold(second[i]):
-// the first one that is not 0 is the result, computed exactly as the plain
-// loop computes it. Under the Latin folding every event is a difference.
-// The loads cover each string exactly:
+// Core algorithm: a unit pair is an event when its units differ after the
+// Latin folding (u - 'A' <= 25, unsigned, the whole unit, gains 0x20),
+// found lane-wise without folding: x and y fold equal exactly when x == y or
+// they are one letter in its two cases. Every pair that differs under the
+// table folding is an event too: the table agrees with the Latin folding on
+// units below 0x80, leaves equal units equal, and a unit of 0x80 or more,
+// which the Latin folding leaves as it is, can never meet a unit below 0x80
+// or a different one of its own range without an event. Events are looked
+// at in ascending order, each by the plain fold, fold(first[i]) -
+// fold(second[i]): the first one that is not 0 is the result, computed
+// exactly as the plain loop computes it; under the Latin folding that is the
+// first event. The loads cover each string exactly:
 //   - below 4 bytes, unit by unit;
 //   - from 4 to 32 bytes, two loads per string of the widest width W of 4,
 //     8 or 16 bytes that fits, one at the start and one ending at the end;
-//   - from 33 bytes on, pairs of 32-byte blocks, the last pair ending at
-//     the end (out of line above 64 bytes).
+//   - from 33 bytes on, pairs of 32-byte blocks with one test per pair, the
+//     last pair ending at the end (out of line above 64 bytes).
 // A unit covered twice was looked at first from below, with the result 0,
 // so looking at it again changes nothing and the order stays ascending.
-// Event masks have one bit per byte (two per 16-bit unit). Nothing outside
-// either string is read.
+// Event masks have one bit per byte (one or two per 16-bit unit). Nothing
+// outside either string is read.
 #include <immintrin.h>
 
 #include <bit>
@@ -31,7 +33,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "case/case_lanes_v2.h"
+#include "case/case_lanes_v2.h"  // loadBlock, byteMask
 #include "case/case_props.h"
 #include "case/latin_letters.h"
 #include "compare/compare_ignore_case.h"
@@ -39,8 +41,6 @@
 namespace nuq::v2 {
 namespace {
 
-// Below this every unit folds Latin-wise under the table as well.
-constexpr uint16_t kAsciiEnd = 0x80;
 constexpr uint32_t kAllKept = 0xFFFFFFFFu;  // a 256-bit block without events
 constexpr std::size_t kPairMaxBytes = 2 * 16;  // the widest pair in one 128-bit register
 constexpr std::size_t kWordBytes = 4;          // the narrowest pair: two 32-bit words
@@ -61,31 +61,37 @@ inline int32_t foldedDifference(const U* first, const U* second, std::size_t i) 
   return foldUnit<F>(loadUnit(first + i)) - foldUnit<F>(loadUnit(second + i));
 }
 
-// ---- 256-bit blocks ----------------------------------------------------------
+// ---- Lanes that fold equal -------------------------------------------------------
+//
+// fold(x) == fold(y) exactly when x == y, or when x and y are one letter in
+// its two cases: x ^ y is the case distance and x with that bit set is a
+// small letter (the whole unit tested). The letter test adds 0x80 - 'a'
+// (0x8000 - 'a' for 16-bit lanes) so that the small letters land on the 26
+// lowest signed values, where one signed compare finds them.
 
-// Latin folding of every lane: the capital letters' lanes gain the case
-// distance (their case-distance bit is clear).
 template <class U>
-inline __m256i foldLatin(__m256i v) {
-  return _mm256_or_si256(v, _mm256_and_si256(letterLanes<U>(v, 'A'), broadcast(static_cast<U>(kLatinCaseDistance))));
-}
+struct FoldLanes {
+  static constexpr U kSignBit = static_cast<U>(U(1) << (8 * sizeof(U) - 1));
+  static constexpr U kCaseBit = static_cast<U>(kLatinCaseDistance);
+  static constexpr U kToLowest = static_cast<U>(kSignBit - 'a');                 // 'a' + this: the lowest value
+  static constexpr U kLettersEnd = static_cast<U>(kSignBit + kLatinLetters);  // signed: below it, a letter
+};
 
-// All ones in the lanes of the 32-byte blocks at a and b that are no event.
-template <class U, CaseFold F>
-inline __m256i keptLanes(const U* a, const U* b) {
-  const __m256i x = loadBlock(a);
-  const __m256i y = loadBlock(b);
-  if constexpr (F == CaseFold::Latin) {
-    return _mm256_cmpeq_epi8(foldLatin<U>(x), foldLatin<U>(y));
+template <class U>
+inline __m256i foldEqual(__m256i x, __m256i y) {
+  using L = FoldLanes<U>;
+  const __m256i caseBit = broadcast(L::kCaseBit);
+  const __m256i small = _mm256_or_si256(x, caseBit);
+  if constexpr (sizeof(U) == 1) {
+    const __m256i letter = _mm256_cmpgt_epi8(broadcast(L::kLettersEnd), _mm256_add_epi8(small, broadcast(L::kToLowest)));
+    const __m256i partner = _mm256_cmpeq_epi8(_mm256_xor_si256(x, y), caseBit);
+    return _mm256_or_si256(_mm256_cmpeq_epi8(x, y), _mm256_and_si256(letter, partner));
   } else {
-    const __m256i folded = _mm256_cmpeq_epi16(foldLatin<U>(x), foldLatin<U>(y));
-    const __m256i high = _mm256_and_si256(_mm256_or_si256(x, y), broadcast(static_cast<U>(~(kAsciiEnd - 1))));
-    const __m256i plain = _mm256_or_si256(_mm256_cmpeq_epi16(x, y), _mm256_cmpeq_epi16(high, _mm256_setzero_si256()));
-    return _mm256_and_si256(folded, plain);
+    const __m256i letter = _mm256_cmpgt_epi16(broadcast(L::kLettersEnd), _mm256_add_epi16(small, broadcast(L::kToLowest)));
+    const __m256i partner = _mm256_cmpeq_epi16(_mm256_xor_si256(x, y), caseBit);
+    return _mm256_or_si256(_mm256_cmpeq_epi16(x, y), _mm256_and_si256(letter, partner));
   }
 }
-
-// ---- 128-bit pairs -------------------------------------------------------------
 
 template <class U>
 inline __m128i broadcast128(U value) {
@@ -96,31 +102,31 @@ inline __m128i broadcast128(U value) {
 }
 
 template <class U>
-inline __m128i foldLatin128(__m128i v) {
-  __m128i letters;
+inline __m128i foldEqual(__m128i x, __m128i y) {
+  using L = FoldLanes<U>;
+  const __m128i caseBit = broadcast128(L::kCaseBit);
+  const __m128i small = _mm_or_si128(x, caseBit);
   if constexpr (sizeof(U) == 1) {
-    const __m128i off = _mm_sub_epi8(v, broadcast128<U>('A'));
-    letters = _mm_cmpeq_epi8(_mm_min_epu8(off, broadcast128<U>(kLatinLetters - 1)), off);
+    const __m128i letter = _mm_cmpgt_epi8(broadcast128(L::kLettersEnd), _mm_add_epi8(small, broadcast128(L::kToLowest)));
+    const __m128i partner = _mm_cmpeq_epi8(_mm_xor_si128(x, y), caseBit);
+    return _mm_or_si128(_mm_cmpeq_epi8(x, y), _mm_and_si128(letter, partner));
   } else {
-    const __m128i off = _mm_sub_epi16(v, broadcast128<U>('A'));
-    letters = _mm_cmpeq_epi16(_mm_min_epu16(off, broadcast128<U>(kLatinLetters - 1)), off);
+    const __m128i letter = _mm_cmpgt_epi16(broadcast128(L::kLettersEnd), _mm_add_epi16(small, broadcast128(L::kToLowest)));
+    const __m128i partner = _mm_cmpeq_epi16(_mm_xor_si128(x, y), caseBit);
+    return _mm_or_si128(_mm_cmpeq_epi16(x, y), _mm_and_si128(letter, partner));
   }
-  return _mm_or_si128(v, _mm_and_si128(letters, broadcast128(static_cast<U>(kLatinCaseDistance))));
+}
+
+// All ones in the lanes of the 32-byte blocks at a and b that are no event.
+template <class U>
+inline __m256i keptLanes(const U* a, const U* b) {
+  return foldEqual<U>(loadBlock(a), loadBlock(b));
 }
 
 // Event mask (16 bits) of two 128-bit registers of units.
-template <class U, CaseFold F>
+template <class U>
 inline uint32_t events128(__m128i x, __m128i y) {
-  __m128i kept;
-  if constexpr (F == CaseFold::Latin) {
-    kept = _mm_cmpeq_epi8(foldLatin128<U>(x), foldLatin128<U>(y));
-  } else {
-    const __m128i folded = _mm_cmpeq_epi16(foldLatin128<U>(x), foldLatin128<U>(y));
-    const __m128i high = _mm_and_si128(_mm_or_si128(x, y), broadcast128(static_cast<U>(~(kAsciiEnd - 1))));
-    const __m128i plain = _mm_or_si128(_mm_cmpeq_epi16(x, y), _mm_cmpeq_epi16(high, _mm_setzero_si128()));
-    kept = _mm_and_si128(folded, plain);
-  }
-  return ~static_cast<uint32_t>(_mm_movemask_epi8(kept)) & 0xFFFFu;
+  return ~static_cast<uint32_t>(_mm_movemask_epi8(foldEqual<U>(x, y))) & 0xFFFFu;
 }
 
 inline uint32_t load32(const void* p) {
@@ -165,12 +171,12 @@ inline int32_t resolve(const U* first, const U* second, uint32_t events, std::si
 // The 32-byte blocks at byte offsets lo and hi (lo <= hi <= lo + 32), in
 // that order, with one test for both; 0 when no event holds a difference.
 template <class U, CaseFold F>
-inline int32_t blockPair(const U* first, const U* second, std::size_t lo, std::size_t hi) {
+[[gnu::always_inline]] inline int32_t blockPair(const U* first, const U* second, std::size_t lo, std::size_t hi) {
   const auto at = [](const U* p, std::size_t byte) {
     return reinterpret_cast<const U*>(reinterpret_cast<const uint8_t*>(p) + byte);
   };
-  const __m256i k0 = keptLanes<U, F>(at(first, lo), at(second, lo));
-  const __m256i k1 = keptLanes<U, F>(at(first, hi), at(second, hi));
+  const __m256i k0 = keptLanes<U>(at(first, lo), at(second, lo));
+  const __m256i k1 = keptLanes<U>(at(first, hi), at(second, hi));
   if (byteMask(_mm256_and_si256(k0, k1)) == kAllKept) [[likely]]
     return 0;
   if (const int32_t d = resolve<U, F>(first, second, ~byteMask(k0), kBlockBytes, lo, lo); d != 0) return d;
@@ -199,15 +205,15 @@ template <class U, CaseFold F>
     if (bytes >= 16) {
       const std::size_t last = bytes - 16;
       const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-      const uint32_t events = events128<U, F>(load(a), load(b)) | events128<U, F>(load(a + last), load(b + last)) << 16;
+      const uint32_t events = events128<U>(load(a), load(b)) | events128<U>(load(a + last), load(b + last)) << 16;
       return events ? resolve<U, F>(first, second, events, 16, 0, last) : 0;
     }
     if (bytes >= 8) {
-      const uint32_t events = events128<U, F>(pairOf<8>(a, bytes), pairOf<8>(b, bytes));
+      const uint32_t events = events128<U>(pairOf<8>(a, bytes), pairOf<8>(b, bytes));
       return events ? resolve<U, F>(first, second, events, 8, 0, bytes - 8) : 0;
     }
     if (bytes >= kWordBytes) {
-      const uint32_t events = events128<U, F>(pairOf<4>(a, bytes), pairOf<4>(b, bytes)) & 0xFFu;
+      const uint32_t events = events128<U>(pairOf<4>(a, bytes), pairOf<4>(b, bytes)) & 0xFFu;
       return events ? resolve<U, F>(first, second, events, 4, 0, bytes - 4) : 0;
     }
     for (int32_t i = 0; i < len; ++i)
