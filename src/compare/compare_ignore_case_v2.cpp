@@ -21,7 +21,8 @@
 //   - from 4 to 32 bytes, two loads per string of the widest width W of 4,
 //     8 or 16 bytes that fits, one at the start and one ending at the end;
 //   - from 33 bytes on, pairs of 32-byte blocks with one test per pair, the
-//     last pair ending at the end (out of line above 64 bytes).
+//     last pair ending at the end.
+// The short paths come first; everything inlines into the exports.
 // A unit covered twice was looked at first from below, with the result 0,
 // so looking at it again changes nothing and the order stays ascending.
 // Event masks have one bit per byte (one or two per 16-bit unit). Nothing
@@ -184,9 +185,10 @@ template <class U, CaseFold F>
 }
 
 // Strings of more than 64 bytes: pairs of blocks going up, then one pair
-// that ends at the end.
+// that ends at the end. Inline too: a call would make every export save
+// registers and align its stack for it, on the short paths as well.
 template <class U, CaseFold F>
-[[gnu::noinline]] int32_t longCompare(const U* first, const U* second, std::size_t bytes) {
+inline int32_t longCompare(const U* first, const U* second, std::size_t bytes) {
   constexpr std::size_t kPair = 2 * kBlockBytes;
   std::size_t i = 0;
   for (; bytes - i >= kPair; i += kPair)

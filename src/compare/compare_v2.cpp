@@ -14,18 +14,19 @@
 //     element by element.
 //   - From 4 to 32 bytes, two loads per string of the largest width W of 4,
 //     8 or 16 bytes that fits, one at the start and one that ends at the
-//     end, side by side in one 128-bit register: one compare, one byte
-//     mask, one branch. Mask bits [0, W) stand for bytes [0, W), bits
-//     [W, 2W) for bytes [bytes - W, bytes).
+//     end (for W of 4 or 8 side by side in one 128-bit register): the
+//     compares give one mask, and one branch tests it. Mask bits [0, W)
+//     stand for bytes [0, W), bits [W, 2W) for bytes [bytes - W, bytes).
 //   - From 33 to 64 bytes, two 256-bit blocks, at the start and ending at
-//     the end; from 65 to 127 bytes four, the first two at the start and the
-//     last two ending at the end, ANDed together so one test serves all.
-//   - From 128 bytes on (out of line, so that the short paths above inline
-//     into the exports): passes of four blocks, one at the start, then
-//     passes that start on a 32-byte boundary of the first string, and last
-//     one pass that ends exactly at the end. Only the pass that holds a
-//     difference is looked into, block by block, through the lane compares
-//     already made.
+//     the end.
+//   - From 65 to 127 bytes four blocks, the first two at the start and the
+//     last two ending at the end, ANDed together so that one test serves
+//     all four; from 128 bytes on, passes of four blocks: one at the start,
+//     then passes that start on a 32-byte boundary of the first string, and
+//     last one pass that ends exactly at the end. Only the blocks that hold
+//     a difference are looked into, block by block, through the lane
+//     compares already made.
+// The short paths come first; everything inlines into the exports.
 // Loads overlap only over bytes already found equal (or looked at in the
 // same compare, where the lower mask bits come first), so the first
 // differing byte found is the lowest one. A mask has bit k set when byte k
@@ -143,8 +144,15 @@ inline std::size_t fourBlockDifference(const uint8_t* a, const uint8_t* b, std::
   return second + kBlockBytes + firstDifference(maskOf(e3));
 }
 
-// Byte offset of the lowest difference, or bytes; bytes >= kPassBytes.
+// Byte offset of the lowest difference, or bytes; bytes > 64. Inline too:
+// a call would make every export save registers and align its stack for
+// it, on the short paths as well.
 inline std::size_t longDifference(const uint8_t* pa, const uint8_t* pb, std::size_t bytes) {
+  if (bytes < kPassBytes) {
+    // Four blocks, the last two ending at the end.
+    const std::size_t k = fourBlockDifference(pa, pb, bytes - 2 * kBlockBytes);
+    return k == kPassBytes ? bytes : k;
+  }
   if (const std::size_t k = fourBlockDifference(pa, pb, 2 * kBlockBytes); k != kPassBytes) return k;
   // Bytes [0, start) agree: start is the last 32-byte boundary of the first
   // string inside the first pass (or its end), so the passes that follow
@@ -167,7 +175,7 @@ inline std::size_t longDifference(const uint8_t* pa, const uint8_t* pb, std::siz
   return bytes;
 }
 
-// The whole scan; the exports inline all of it but the long pass loop.
+// The whole scan; the exports inline all of it but the long passes.
 template <class U>
 [[gnu::always_inline]] inline int32_t differenceOf(const U* a, const U* b, int32_t len) {
   const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
@@ -186,11 +194,6 @@ template <class U>
     if (const uint32_t m = maskOf(equalLanes(pa + last, pb + last)); m != kAllEqual)
       return unitAt(last + firstDifference(m));
     return len;
-  }
-  if (bytes < kPassBytes) {
-    // Four blocks, the last two ending at the end.
-    const std::size_t k = fourBlockDifference(pa, pb, bytes - 2 * kBlockBytes);
-    return k == kPassBytes ? len : unitAt(k);
   }
   return unitAt(longDifference(pa, pb, bytes));
 }
