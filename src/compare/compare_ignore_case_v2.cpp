@@ -19,7 +19,8 @@
 // first event. The loads cover each string exactly:
 //   - below 4 bytes, unit by unit;
 //   - from 4 to 32 bytes, two loads per string of the widest width W of 4,
-//     8 or 16 bytes that fits, one at the start and one ending at the end;
+//     8 or 16 bytes that fits, one at the start and one ending at the end,
+//     side by side in one register;
 //   - from 33 bytes on, pairs of 32-byte blocks with one test per pair, the
 //     last pair ending at the end.
 // The short paths come first; everything inlines into the exports.
@@ -188,7 +189,7 @@ template <class U, CaseFold F>
 // that ends at the end. Inline too: a call would make every export save
 // registers and align its stack for it, on the short paths as well.
 template <class U, CaseFold F>
-inline int32_t longCompare(const U* first, const U* second, std::size_t bytes) {
+[[gnu::always_inline]] inline int32_t longCompare(const U* first, const U* second, std::size_t bytes) {
   constexpr std::size_t kPair = 2 * kBlockBytes;
   std::size_t i = 0;
   for (; bytes - i >= kPair; i += kPair)
@@ -203,11 +204,15 @@ template <class U, CaseFold F>
   const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
   const auto* a = reinterpret_cast<const uint8_t*>(first);
   const auto* b = reinterpret_cast<const uint8_t*>(second);
-  if (bytes <= kPairMaxBytes) {
+  if (bytes <= kPairMaxBytes) [[likely]] {
     if (bytes >= 16) {
+      // Both halves in one 256-bit register: one fold test for the pair.
       const std::size_t last = bytes - 16;
-      const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-      const uint32_t events = events128<U>(load(a), load(b)) | events128<U>(load(a + last), load(b + last)) << 16;
+      const auto pair = [last](const uint8_t* p) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last)), 1);
+      };
+      const uint32_t events = ~byteMask(foldEqual<U>(pair(a), pair(b)));
       return events ? resolve<U, F>(first, second, events, 16, 0, last) : 0;
     }
     if (bytes >= 8) {

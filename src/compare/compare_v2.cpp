@@ -1,10 +1,9 @@
 // Lowest differing index of two strings, the scan behind Compare and Equal,
 // v2 variant.
 //
-// Assumptions: AVX2 (256-bit byte compares, vpmovmskb), SSE4.1 (pinsrd) and
-// BMI1 (tzcnt); the caller has tested the pointers and a length of 0 or
-// more. 16-bit strings may start at odd addresses: every load is an
-// unaligned one.
+// Assumptions: AVX2 (256-bit byte compares, vpmovmskb) and BMI1 (tzcnt);
+// the caller has tested the pointers and a length of 0 or more. 16-bit
+// strings may start at odd addresses: every load is an unaligned one.
 //
 // Core algorithm: both strings are seen as bytes. Two elements differ
 // exactly when one of their bytes does, and the lowest differing byte lies
@@ -14,9 +13,11 @@
 //     element by element.
 //   - From 4 to 32 bytes, two loads per string of the largest width W of 4,
 //     8 or 16 bytes that fits, one at the start and one that ends at the
-//     end (for W of 4 or 8 side by side in one 128-bit register): the
-//     compares give one mask, and one branch tests it. Mask bits [0, W)
-//     stand for bytes [0, W), bits [W, 2W) for bytes [bytes - W, bytes).
+//     end, one branch on whether any byte differs. Words of 4 (and of 8 in
+//     64-bit code) are XORed in general registers, the first differing
+//     byte found from the lowest set bit; otherwise a byte compare gives a
+//     mask whose bits [0, W) stand for bytes [0, W) and bits [W, 2W) for
+//     bytes [bytes - W, bytes).
 //   - From 33 to 64 bytes, two 256-bit blocks, at the start and ending at
 //     the end.
 //   - From 65 to 127 bytes four blocks, the first two at the start and the
@@ -48,7 +49,7 @@ namespace {
 constexpr std::size_t kPassBlocks = 4;  // blocks per pass (written out below)
 constexpr std::size_t kPassBytes = kPassBlocks * kBlockBytes;
 constexpr uint32_t kAllEqual = 0xFFFFFFFFu;  // mask of a 256-bit block without difference
-// The widest pair of overlapping loads that fills one 128-bit register.
+// The widest pair of overlapping loads: two 128-bit ones.
 constexpr std::size_t kPairMaxBytes = 2 * 16;
 constexpr std::size_t kWordBytes = 4;  // the narrowest pair: two 32-bit words
 
@@ -70,18 +71,13 @@ inline uint32_t load32(const uint8_t* p) {
   return v;
 }
 
-// The W bytes at p and the W bytes that end at p + bytes, side by side in
-// the low 2W bytes of a register (W = 4 or 8; bytes from W to 2W).
+// The 8 bytes at p and the 8 bytes that end at p + bytes, side by side in
+// one register (8 <= bytes <= 16).
 template <std::size_t W>
 inline __m128i pairOf(const uint8_t* p, std::size_t bytes) {
-  static_assert(W == 4 || W == 8, "a pair of 16-byte loads takes two registers");
-  const uint8_t* q = p + bytes - W;
-  if constexpr (W == 8) {
-    const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(q)));
-  } else {
-    return _mm_insert_epi32(_mm_cvtsi32_si128(static_cast<int>(load32(p))), static_cast<int>(load32(q)), 1);
-  }
+  static_assert(W == 8, "pairs of 4 bytes go through general registers");
+  const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(p + bytes - W)));
 }
 
 inline uint32_t equalMask128(__m128i x, __m128i y) {
@@ -90,26 +86,51 @@ inline uint32_t equalMask128(__m128i x, __m128i y) {
 
 inline __m128i load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
+inline uint64_t load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Offset of the lowest differing byte of a pair of words whose XORs are x
+// (at 0) and y (at bytes - W), one of them not 0. x86 is little-endian:
+// the lowest set bit of x lies in its lowest differing byte.
+template <class Word>
+inline std::size_t wordPairDifference(Word x, Word y, std::size_t bytes) {
+  constexpr std::size_t w = sizeof(Word);
+  return x != 0 ? static_cast<std::size_t>(std::countr_zero(x)) / 8
+                : bytes - w + static_cast<std::size_t>(std::countr_zero(y)) / 8;
+}
+
 // Byte offset of the lowest difference for 4 <= bytes <= 32, or bytes.
+// Pairs of 4 bytes, and of 8 where general registers hold 64 bits, go
+// through general registers (shorter latency than a vector compare and its
+// mask); 32-bit code compares pairs of 8 in one 128-bit register.
 inline std::size_t pairDifference(const uint8_t* a, const uint8_t* b, std::size_t bytes) {
-  uint32_t differ;      // bit k: byte k of the pair differs
-  std::size_t width;    // W: bits [W, 2W) stand for bytes from bytes - W
   if (bytes >= 16) {
     const std::size_t last = bytes - 16;
     const uint32_t head = equalMask128(load128(a), load128(b));
     const uint32_t tail = equalMask128(load128(a + last), load128(b + last));
-    differ = ~(head | tail << 16);
-    width = 16;
-  } else if (bytes >= 8) {
-    differ = ~equalMask128(pairOf<8>(a, bytes), pairOf<8>(b, bytes)) & 0xFFFFu;
-    width = 8;
-  } else {
-    differ = ~equalMask128(pairOf<4>(a, bytes), pairOf<4>(b, bytes)) & 0xFFu;
-    width = 4;
+    const uint32_t differ = ~(head | tail << 16);  // bits [16, 32): bytes from bytes - 16
+    if (differ == 0) return bytes;
+    const std::size_t k = static_cast<std::size_t>(std::countr_zero(differ));
+    return k < 16 ? k : k + bytes - 32;
   }
-  if (differ == 0) return bytes;
-  const std::size_t k = static_cast<std::size_t>(std::countr_zero(differ));
-  return k < width ? k : k + bytes - 2 * width;
+  if (bytes >= 8) {
+    if constexpr (sizeof(std::uintptr_t) == 8) {
+      const uint64_t x = load64(a) ^ load64(b);
+      const uint64_t y = load64(a + bytes - 8) ^ load64(b + bytes - 8);
+      return (x | y) == 0 ? bytes : wordPairDifference(x, y, bytes);
+    } else {
+      const uint32_t differ = ~equalMask128(pairOf<8>(a, bytes), pairOf<8>(b, bytes)) & 0xFFFFu;
+      if (differ == 0) return bytes;
+      const std::size_t k = static_cast<std::size_t>(std::countr_zero(differ));
+      return k < 8 ? k : k + bytes - 16;
+    }
+  }
+  const uint32_t x = load32(a) ^ load32(b);
+  const uint32_t y = load32(a + bytes - 4) ^ load32(b + bytes - 4);
+  return (x | y) == 0 ? bytes : wordPairDifference(x, y, bytes);
 }
 
 // Lowest differing index of strings of 1 to 3 elements (fewer than 4 bytes),
@@ -147,7 +168,7 @@ inline std::size_t fourBlockDifference(const uint8_t* a, const uint8_t* b, std::
 // Byte offset of the lowest difference, or bytes; bytes > 64. Inline too:
 // a call would make every export save registers and align its stack for
 // it, on the short paths as well.
-inline std::size_t longDifference(const uint8_t* pa, const uint8_t* pb, std::size_t bytes) {
+[[gnu::always_inline]] inline std::size_t longDifference(const uint8_t* pa, const uint8_t* pb, std::size_t bytes) {
   if (bytes < kPassBytes) {
     // Four blocks, the last two ending at the end.
     const std::size_t k = fourBlockDifference(pa, pb, bytes - 2 * kBlockBytes);
@@ -182,7 +203,7 @@ template <class U>
   const auto* pa = reinterpret_cast<const uint8_t*>(a);
   const auto* pb = reinterpret_cast<const uint8_t*>(b);
   const auto unitAt = [](std::size_t byte) { return static_cast<int32_t>(byte / sizeof(U)); };
-  if (bytes <= kPairMaxBytes) {
+  if (bytes <= kPairMaxBytes) [[likely]] {
     if (bytes >= kWordBytes) return unitAt(pairDifference(pa, pb, bytes));
     if (len == 0) return 0;
     return tinyDifference(a, b, len);
