@@ -159,10 +159,17 @@ inline std::size_t fourBlockDifference(const uint8_t* a, const uint8_t* b, std::
   const __m256i all = _mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3));
   if (maskOf(all) == kAllEqual) [[likely]]
     return kPassBytes;
-  if (const uint32_t m = maskOf(e0); m != kAllEqual) return firstDifference(m);
-  if (const uint32_t m = maskOf(e1); m != kAllEqual) return kBlockBytes + firstDifference(m);
-  if (const uint32_t m = maskOf(e2); m != kAllEqual) return second + firstDifference(m);
-  return second + kBlockBytes + firstDifference(maskOf(e3));
+  if constexpr (sizeof(std::uintptr_t) == 8) {
+    // Two blocks side by side in one 64-bit mask of differing bytes.
+    const auto differ = [](__m256i lo, __m256i hi) { return ~(maskOf(lo) | uint64_t{maskOf(hi)} << 32); };
+    if (const uint64_t d = differ(e0, e1); d != 0) return static_cast<std::size_t>(std::countr_zero(d));
+    return second + static_cast<std::size_t>(std::countr_zero(differ(e2, e3)));
+  } else {
+    if (const uint32_t m = maskOf(e0); m != kAllEqual) return firstDifference(m);
+    if (const uint32_t m = maskOf(e1); m != kAllEqual) return kBlockBytes + firstDifference(m);
+    if (const uint32_t m = maskOf(e2); m != kAllEqual) return second + firstDifference(m);
+    return second + kBlockBytes + firstDifference(maskOf(e3));
+  }
 }
 
 // Byte offset of the lowest difference, or bytes; bytes > 64. Inline too:
@@ -175,6 +182,12 @@ inline std::size_t fourBlockDifference(const uint8_t* a, const uint8_t* b, std::
     return k == kPassBytes ? bytes : k;
   }
   if (const std::size_t k = fourBlockDifference(pa, pb, 2 * kBlockBytes); k != kPassBytes) return k;
+  if (bytes <= 2 * kPassBytes) {
+    // One more pass, ending at the end.
+    const std::size_t last = bytes - kPassBytes;
+    const std::size_t k = fourBlockDifference(pa + last, pb + last, 2 * kBlockBytes);
+    return k == kPassBytes ? bytes : last + k;
+  }
   // Bytes [0, start) agree: start is the last 32-byte boundary of the first
   // string inside the first pass (or its end), so the passes that follow
   // may overlap the first one but never skip a byte.
