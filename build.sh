@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and packages the library for all three targets into dist/<target>/
+# Builds and packages the library for all four targets into dist/<target>/
 # (the module of each processor class and the dispatcher, header, module definitions, import
 # libraries, info program), then loads each module through its platform's
 # loader and prints its version record, whether this processor can run it,
@@ -27,7 +27,9 @@ for t in "${nuq_targets[@]}"; do
   for m in "${modules[@]}"; do
     case $t in
       win32) (cd "dist/$t/bin" && WINEDEBUG=-all wine nuqinfo.exe "$m.dll") || status=1 ;;
-      *) "dist/$t/bin/nuqinfo" "dist/$t/lib/$m.so" || status=1 ;;
+      # 64-bit programs run in a wine prefix of their own (cmake/wine64-run).
+      win64) (cd "dist/$t/bin" && ../../../cmake/wine64-run nuqinfo.exe "$m.dll") || status=1 ;;
+      *) "dist/$t/bin/nuqinfo" "dist/$t/lib/lib$m.so.4" || status=1 ;;
     esac
   done
 done

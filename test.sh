@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite on all three targets (win32 under
-# wine), then the sanitizer and fuzz checks, and ends with one summary line.
+# Builds and runs the whole test suite on all four targets (win32 and win64
+# under wine), then the sanitizer and fuzz checks, and ends with one summary
+# line.
 set -uo pipefail
 cd "$(dirname "$0")"
 source scripts/toolchains.sh
 nuq_ensure_toolchains
 
-# The three targets, then checks on x86-64 Linux only: the whole suite with
+# The four targets, then checks on x86-64 Linux only: the whole suite with
 # AddressSanitizer and UndefinedBehaviorSanitizer (asan), the concurrency
 # test with ThreadSanitizer (tsan), and a short libFuzzer run (fuzz, clang).
 failed_targets=()

@@ -18,7 +18,7 @@ endforeach()
 set(NUQ_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 
 # Bytes of arguments of each export, for the decorated stdcall names that
-# Windows linkers look for (name@bytes): every argument is 32 bits. Read from
+# 32-bit Windows linkers look for (name@bytes): every argument is 32 bits. Read from
 # the prototypes of the public header, one per line.
 set(NUQ_HEADER ${PROJECT_SOURCE_DIR}/include/nuqch.h)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NUQ_HEADER})
@@ -100,7 +100,12 @@ function(nuq_generate_export_files)
       message(FATAL_ERROR "include/nuqch.h has no prototype of ${_name}")
     endif()
     string(APPEND _map "    ${_name};\n")
-    string(APPEND _def "    ${_name}@${NUQ_ARG_BYTES_${_name}} @${_ordinal}\n")
+    if(NUQ_TARGET STREQUAL "win64")
+      # x86-64 Windows has one calling convention and decorates no names.
+      string(APPEND _def "    ${_name} @${_ordinal}\n")
+    else()
+      string(APPEND _def "    ${_name}@${NUQ_ARG_BYTES_${_name}} @${_ordinal}\n")
+    endif()
   endforeach()
   string(APPEND _map "  local:\n    *;\n};\n")
   string(APPEND _hdr "  /* end */\n")

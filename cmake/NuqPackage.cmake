@@ -3,9 +3,11 @@
 # everything).
 #
 #   include/                   every public header (include/*.h, include/*.hpp)
-#   bin/                       the modules on win32 (nuqch<code>.dll and the
+#   bin/                       the modules on Windows (nuqch<code>.dll and the
 #                              dispatcher nuqch.dll), nuqinfo
-#   lib/                       the modules on Linux (nuqch<code>.so, nuqch.so); on win32
+#   lib/                       the modules on Linux (libnuqch<code>.so.<version>,
+#                              libnuqch.so.<version>, with their SONAME and
+#                              linker links); on Windows
 #                              the import libraries nuqch<code>.lib and the
 #                              module definitions nuqch<code>.def
 #   lib/cmake/nuqch/           nuqchConfig.cmake, nuqchConfigVersion.cmake,
@@ -23,20 +25,53 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# The C++ layer (include/nuqch.hpp) over the dispatcher (over m1 in the
+# sanitizer builds, which have none): the header, the module and C++20 for
+# whoever links it. It is nuqch::cxx in the build tree and in the package.
+add_library(nuqch_cxx INTERFACE)
+target_compile_features(nuqch_cxx INTERFACE cxx_std_20)
+set_target_properties(nuqch_cxx PROPERTIES EXPORT_NAME cxx)
+add_library(nuqch::cxx ALIAS nuqch_cxx)
+
 set(NUQ_PACKAGE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/nuqch)
 set(NUQ_PACKAGE_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-        FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
+if(NUQ_INSTALL)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+          FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
+endif()
 
 # What each processor class needs, for the package descriptions.
 set(_nuq_class_m1 "processor class m1: MMX and SSE, every x86-64 processor")
 set(_nuq_class_v2 "processor class v2: AVX2, BMI1, BMI2 and POPCNT")
 set(_nuq_class_nuqch "the dispatcher: processor class v2 where this processor runs it, m1 elsewhere")
 
-# Runs at the end of the top directory, once every module exists.
+# Runs at the end of the top directory, once every module exists: the
+# targets nuqch::<code> of the build tree, named as in the package, with the
+# header directory on them; then, where NUQ_INSTALL is on, the package.
 function(nuq_install_package)
   get_property(_modules GLOBAL PROPERTY NUQ_MODULES)
+  get_property(_dispatcher GLOBAL PROPERTY NUQ_DISPATCHER)
+  foreach(_module IN LISTS _modules)
+    string(REGEX REPLACE "^nuqch" "" _code ${_module})
+    if(_code STREQUAL "")
+      set(_code nuqch)
+    endif()
+    target_include_directories(${_module} INTERFACE
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+    set_target_properties(${_module} PROPERTIES EXPORT_NAME ${_code})
+    add_library(nuqch::${_code} ALIAS ${_module})
+  endforeach()
+  if(_dispatcher)
+    target_link_libraries(nuqch_cxx INTERFACE ${_dispatcher})
+  else()
+    target_link_libraries(nuqch_cxx INTERFACE nuqchm1)
+  endif()
+  if(NOT NUQ_INSTALL)
+    return()
+  endif()
+  install(TARGETS nuqch_cxx EXPORT nuqchTargets)
+
   set(_codes "")
   foreach(_module IN LISTS _modules)
     string(REGEX REPLACE "^nuqch" "" _code ${_module})
@@ -48,21 +83,15 @@ function(nuq_install_package)
     endif()
     list(APPEND _codes ${_code})
 
-    set_target_properties(${_module} PROPERTIES EXPORT_NAME ${_code})
     install(TARGETS ${_module} EXPORT nuqchTargets
             RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
             LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
             ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
             INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-    # pkg-config: the Linux modules have no lib prefix, so -l<name> cannot
-    # name them; GNU ld's -l:<file> takes the file name as it is. On win32
-    # ld finds the import library <name>.lib through -l<name>.
-    if(WIN32)
-      set(NUQ_PC_LIBS "-L\${libdir} -l$<TARGET_LINKER_FILE_BASE_NAME:${_module}>")
-    else()
-      set(NUQ_PC_LIBS "-L\${libdir} -l:$<TARGET_FILE_NAME:${_module}>")
-    endif()
+    # pkg-config: -l<name> finds libnuqch<code>.so on Linux and, through
+    # mingw's ld, the import library nuqch<code>.lib on Windows.
+    set(NUQ_PC_LIBS "-L\${libdir} -l$<TARGET_LINKER_FILE_BASE_NAME:${_module}>")
     set(NUQ_PC_DESCRIPTION "nuqch string primitives, module $<TARGET_FILE_NAME:${_module}>")
     if(DEFINED _nuq_class_${_code})
       string(APPEND NUQ_PC_DESCRIPTION " (${_nuq_class_${_code}})")
@@ -104,7 +133,7 @@ function(nuq_install_package)
   write_basic_package_version_file(${_out}/nuqchConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
   # A package serves builds of its own platform only: a win32 package and a
-  # linux32 package have the same pointer size.
+  # linux32 package have the same pointer size (as have win64 and linux64).
   if(WIN32)
     set(_platform Windows)
   else()

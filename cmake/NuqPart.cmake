@@ -10,9 +10,11 @@ cmake_policy(VERSION 3.25)
 #     local, so that an inline function or template instance compiled with
 #     this variant's flags can never stand in for another variant's copy;
 #   - section groups are dissolved (ELF: the link resolves them inside the
-#     variant), and on win32 every COMDAT section and its section symbol is
+#     variant), and on Windows every COMDAT section and its section symbol is
 #     renamed after the variant, because the PE linker folds COMDAT sections
-#     by name when their symbol is gone.
+#     by name when their symbol is gone. On win64 that includes the unwind
+#     data of a COMDAT function (.pdata$<name>, .xdata$<name>), which so stays
+#     with its own variant's copy of the function.
 # Undefined symbols (memmove, the runtime's helpers) are left as they are.
 #
 # cmake -DCXX=<compiler> -DLINK_FLAGS=<flags, space separated> -DKIND=<elf|pe>
@@ -78,7 +80,9 @@ endif()
 set(_sections "")
 if(KIND STREQUAL "pe")
   run(${OBJDUMP} -h ${_raw})
-  string(REGEX MATCHALL "\n +[0-9]+ [^ \n]+\\$[^ \n]*" _rows "${_out}")
+  # Rows "  7 .text$name ...": the index is right-aligned, so from 100 on no
+  # blank precedes it.
+  string(REGEX MATCHALL "\n *[0-9]+ [^ \n]+\\$[^ \n]*" _rows "${_out}")
   foreach(_row IN LISTS _rows)
     string(REGEX MATCH "([^ \n]+)\\$([^ \n]*)$" _m "${_row}")
     set(_new "${CMAKE_MATCH_1}$nuq.${CODE}.${CMAKE_MATCH_2}")

@@ -1,5 +1,6 @@
 # nuq_add_variant(<code>) builds the module nuqch<code> (nuqch<code>.dll on
-# win32, nuqch<code>.so on Linux) for one processor class.
+# Windows, libnuqch<code>.so.<version> on Linux, whose version record still
+# names it nuqch<code>.so) for one processor class.
 #
 # A module is the frames (every .cpp under src/ that is not a kernel file)
 # plus one kernel file per kernel stem. Kernel files end in _<code>.cpp and
@@ -22,6 +23,18 @@ set(NUQ_LIBRARY_FLAGS
   -fno-stack-protector
   -fvisibility=hidden
   -fno-asynchronous-unwind-tables)
+if(NUQ_TARGET STREQUAL "win64")
+  # 64-bit Windows finds the handler of a fault (a caller's bad pointer) by
+  # unwinding each frame through its unwind data (.pdata/.xdata): every
+  # function of the module keeps it.
+  # One section per function: the dispatcher's parts come from a
+  # relocatable link (cmake/NuqPart.cmake), and ld's relocatable link of
+  # x86-64 PE objects does not move the .pdata entries that point into a
+  # merged .text (each would keep its offset in its own object); entries
+  # that point to a section of their own are right.
+  list(REMOVE_ITEM NUQ_LIBRARY_FLAGS -fno-asynchronous-unwind-tables)
+  list(APPEND NUQ_LIBRARY_FLAGS -fasynchronous-unwind-tables -ffunction-sections)
+endif()
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # With no C runtime linked, a loop the compiler turns into memset/memcpy
@@ -86,7 +99,18 @@ function(_nuq_link_module _module _file _gen)
   endif()
   set(NUQ_MODULE_FILE ${_file})
   set(NUQ_RC_INTERNAL_NAME ${_module})
-  set_target_properties(${_module} PROPERTIES PREFIX "" LINKER_LANGUAGE CXX)
+  # The name the version record reports (moduleName), for the tests.
+  set_target_properties(${_module} PROPERTIES LINKER_LANGUAGE CXX NUQ_RECORD_NAME ${_file})
+  if(WIN32)
+    set_target_properties(${_module} PROPERTIES PREFIX "")
+  else()
+    # Named as the system's libraries are: libnuqch<code>.so.<version> with
+    # the SONAME libnuqch<code>.so.<major> (the exports and ordinals never
+    # change within a major version) and the links the loader and the
+    # linker look for, so that ldconfig and -lnuqch<code> find it.
+    set_target_properties(${_module} PROPERTIES PREFIX lib VERSION ${PROJECT_VERSION}
+                          SOVERSION ${PROJECT_VERSION_MAJOR})
+  endif()
   if(WIN32)
     # The DLL imports nothing but the C runtime's memmove: no C++ runtime,
     # no libgcc DLL, the attach handler as entry point, undecorated stdcall
@@ -95,18 +119,25 @@ function(_nuq_link_module _module _file _gen)
     target_sources(${_module} PRIVATE ${PROJECT_SOURCE_DIR}/src/frame/dll_main.cpp ${_gen}/version.rc)
     set_source_files_properties(${PROJECT_SOURCE_DIR}/src/frame/dll_main.cpp PROPERTIES
       COMPILE_OPTIONS "${NUQ_LIBRARY_FLAGS}")
+    if(NUQ_TARGET STREQUAL "win64")
+      # x86-64: one calling convention, no decorated names; the unwind
+      # data stays in.
+      set(_entry -Wl,-e,DllMain)
+    else()
+      set(_entry -Wl,-e,_DllMain@12 -Wl,--kill-at -Wl,--no-seh)
+    endif()
     target_link_options(${_module} PRIVATE
-      -nostdlib -Wl,-e,_DllMain@12 -Wl,--kill-at
-      -Wl,--no-seh -Wl,--dynamicbase -Wl,--nxcompat
+      -nostdlib ${_entry} -Wl,--dynamicbase -Wl,--nxcompat
       ${NUQ_GENERATED_DIR}/nuqch_link.def)
     target_link_libraries(${_module} PRIVATE msvcrt gcc)
     set_target_properties(${_module} PROPERTIES IMPORT_PREFIX "" IMPORT_SUFFIX ".lib"
       LINK_DEPENDS ${NUQ_GENERATED_DIR}/nuqch_link.def)
     # The module definition as a consumer's tools want it: the module's
-    # name and the decorated names that 32-bit Windows compilers emit for
-    # stdcall calls. ld's own import library would carry the undecorated
-    # names (--kill-at), so the import library comes from dlltool, which
-    # maps each decorated name to the undecorated export (-k).
+    # name and, on win32, the decorated names that 32-bit Windows compilers
+    # emit for stdcall calls (on win64 the plain names). ld's own import
+    # library would carry the undecorated names (--kill-at), so the import
+    # library comes from dlltool, which maps each decorated name to the
+    # undecorated export (-k).
     file(READ ${NUQ_GENERATED_DIR}/nuqch_link.def _def)
     file(WRITE ${_gen}/${_module}.def.tmp "LIBRARY ${_file}\n${_def}")
     configure_file(${_gen}/${_module}.def.tmp ${_gen}/${_module}.def COPYONLY)
@@ -115,7 +146,7 @@ function(_nuq_link_module _module _file _gen)
       COMMENT "Import library of ${_file}")
     # The module itself, its import library and its imported target are
     # installed by cmake/NuqPackage.cmake.
-    if(_install)
+    if(_install AND NUQ_INSTALL)
       install(FILES ${_gen}/${_module}.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
     endif()
   else()
@@ -133,6 +164,16 @@ function(_nuq_link_module _module _file _gen)
     set_target_properties(${_module} PROPERTIES LINK_DEPENDS ${NUQ_GENERATED_DIR}/nuqch.map)
   endif()
 
+endfunction()
+
+# The name a program passes to the loader for a module beside it: the DLL's
+# file name on Windows, the SONAME on Linux (the loader's own name for it).
+function(nuq_module_load_name out module)
+  if(WIN32)
+    set(${out} "$<TARGET_FILE_NAME:${module}>" PARENT_SCOPE)
+  else()
+    set(${out} "$<TARGET_SONAME_FILE_NAME:${module}>" PARENT_SCOPE)
+  endif()
 endfunction()
 
 function(nuq_add_variant code)

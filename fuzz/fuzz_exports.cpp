@@ -41,7 +41,7 @@ std::string programDir() {
 }
 
 void load(Module& m) {
-  const std::string path = programDir() + "nuqch" + m.code + ".so";
+  const std::string path = programDir() + (std::string(m.code) == "m1" ? NUQ_FUZZ_M1_FILE : NUQ_FUZZ_V2_FILE);
   m.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!m.handle) {
     std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());

@@ -48,6 +48,18 @@
 extern "C" {
 #endif
 
+/* The version of this header, the same as the version record of the modules
+ * it was released with: 4.0, build 19.14. NUQCH_VERSION compares releases as
+ * one number (major * 1000000 + minor * 10000 + build high * 100 + build low). */
+#define NUQCH_VERSION_MAJOR 4
+#define NUQCH_VERSION_MINOR 0
+#define NUQCH_VERSION_BUILD_HIGH 19
+#define NUQCH_VERSION_BUILD_LOW 14
+#define NUQCH_VERSION_TEXT "v4.0"
+#define NUQCH_VERSION                                                   \
+  (NUQCH_VERSION_MAJOR * 1000000 + NUQCH_VERSION_MINOR * 10000 +        \
+   NUQCH_VERSION_BUILD_HIGH * 100 + NUQCH_VERSION_BUILD_LOW)
+
 typedef int32_t NuqStatus;
 
 enum {
@@ -59,6 +71,21 @@ enum {
   nuqStatusSplitTruncated = 27    /* split: a piece was cut to its destination's capacity */
 };
 
+/* The name of a status as this header spells it ("nuqStatusBadLength"), or
+ * "unknown NuqStatus" for any other value. Compiled into the caller: the
+ * modules export nothing for it. */
+static inline const char* nuqStatusName(NuqStatus status) {
+  switch (status) {
+    case nuqStatusOk: return "nuqStatusOk";
+    case nuqStatusNullPointer: return "nuqStatusNullPointer";
+    case nuqStatusBadSize: return "nuqStatusBadSize";
+    case nuqStatusBadLength: return "nuqStatusBadLength";
+    case nuqStatusSplitIncomplete: return "nuqStatusSplitIncomplete";
+    case nuqStatusSplitTruncated: return "nuqStatusSplitTruncated";
+    default: return "unknown NuqStatus";
+  }
+}
+
 /* The constant version record; valid as long as the module is loaded. */
 typedef struct NuqLibVersion {
   int32_t versionMajor;       /* 4 */
@@ -66,7 +93,9 @@ typedef struct NuqLibVersion {
   int32_t buildHigh;          /* 19 */
   int32_t buildLow;           /* 14 */
   char cpuCode[4];            /* processor class of this build, e.g. "m1", then two zero bytes */
-  const char* moduleName;     /* the module's file name, e.g. "nuqchm1.dll" */
+  const char* moduleName;     /* the module's name: "nuqchm1.dll" (Windows), "nuqchm1.so" (Linux,
+                                 whose file is libnuqchm1.so.4); "nuqch.dll", "nuqch.so" for the
+                                 dispatcher */
   const char* versionText;    /* "v4.0" */
   const char* buildDateText;  /* "Oct 13 2003" */
 } NuqLibVersion;
@@ -205,6 +234,79 @@ NUQ_API NuqStatus NUQ_CALL nuqsHashSJ2_8u32u(const uint8_t* src, int32_t len, ui
 NUQ_API NuqStatus NUQ_CALL nuqsHashSJ2_16u32u(const uint16_t* src, int32_t len, uint32_t* hash);
 NUQ_API NuqStatus NUQ_CALL nuqsHashMSCS_8u32u(const uint8_t* src, int32_t len, uint32_t* hash);
 NUQ_API NuqStatus NUQ_CALL nuqsHashMSCS_16u32u(const uint16_t* src, int32_t len, uint32_t* hash);
+
+
+/* ---- Function-pointer types --------------------------------------------------
+ * One per export, named <export>_fn, with the export's calling convention:
+ * for a program that loads the module at run time (dlopen/dlsym,
+ * LoadLibrary/GetProcAddress). On 32-bit x86 a pointer without NUQ_CALL
+ * calls a stdcall export with the wrong convention and corrupts the stack. */
+typedef const NuqLibVersion* (NUQ_CALL *nuqchGetLibVersion_fn)(void);
+typedef NuqStatus (NUQ_CALL *nuqsFindC_8u_fn)(const uint8_t* src, int32_t len, uint32_t value, int32_t* pos);
+typedef NuqStatus (NUQ_CALL *nuqsFindC_16u_fn)(const uint16_t* src, int32_t len, uint32_t value, int32_t* pos);
+typedef NuqStatus (NUQ_CALL *nuqsFindRevC_8u_fn)(const uint8_t* src, int32_t len, uint32_t value, int32_t* pos);
+typedef NuqStatus (NUQ_CALL *nuqsFindRevC_16u_fn)(const uint16_t* src, int32_t len, uint32_t value, int32_t* pos);
+typedef NuqStatus (NUQ_CALL *nuqsFind_8u_fn)(const uint8_t* src, int32_t srcLen, const uint8_t* pattern, int32_t patternLen, int32_t* pos);
+typedef NuqStatus (NUQ_CALL *nuqsFind_16u_fn)(const uint16_t* src, int32_t srcLen, const uint16_t* pattern, int32_t patternLen, int32_t* pos);
+typedef NuqStatus (NUQ_CALL *nuqsFindRev_8u_fn)(const uint8_t* src, int32_t srcLen, const uint8_t* pattern, int32_t patternLen, int32_t* pos);
+typedef NuqStatus (NUQ_CALL *nuqsFindRev_16u_fn)(const uint16_t* src, int32_t srcLen, const uint16_t* pattern, int32_t patternLen, int32_t* pos);
+typedef NuqStatus (NUQ_CALL *nuqsFindCAny_8u_fn)(const uint8_t* src, int32_t srcLen, const uint8_t* set, int32_t setLen, int32_t* pos);
+typedef NuqStatus (NUQ_CALL *nuqsFindCAny_16u_fn)(const uint16_t* src, int32_t srcLen, const uint16_t* set, int32_t setLen, int32_t* pos);
+typedef NuqStatus (NUQ_CALL *nuqsFindRevCAny_8u_fn)(const uint8_t* src, int32_t srcLen, const uint8_t* set, int32_t setLen, int32_t* pos);
+typedef NuqStatus (NUQ_CALL *nuqsFindRevCAny_16u_fn)(const uint16_t* src, int32_t srcLen, const uint16_t* set, int32_t setLen, int32_t* pos);
+typedef NuqStatus (NUQ_CALL *nuqsUppercaseLatin_8u_I_fn)(uint8_t* str, int32_t len);
+typedef NuqStatus (NUQ_CALL *nuqsLowercaseLatin_8u_I_fn)(uint8_t* str, int32_t len);
+typedef NuqStatus (NUQ_CALL *nuqsUppercaseLatin_16u_I_fn)(uint16_t* str, int32_t len);
+typedef NuqStatus (NUQ_CALL *nuqsLowercaseLatin_16u_I_fn)(uint16_t* str, int32_t len);
+typedef NuqStatus (NUQ_CALL *nuqsUppercaseLatin_8u_fn)(const uint8_t* src, uint8_t* dst, int32_t len);
+typedef NuqStatus (NUQ_CALL *nuqsLowercaseLatin_8u_fn)(const uint8_t* src, uint8_t* dst, int32_t len);
+typedef NuqStatus (NUQ_CALL *nuqsUppercaseLatin_16u_fn)(const uint16_t* src, uint16_t* dst, int32_t len);
+typedef NuqStatus (NUQ_CALL *nuqsLowercaseLatin_16u_fn)(const uint16_t* src, uint16_t* dst, int32_t len);
+typedef NuqStatus (NUQ_CALL *nuqsLowercase_16u_I_fn)(uint16_t* str, int32_t len);
+typedef NuqStatus (NUQ_CALL *nuqsUppercase_16u_I_fn)(uint16_t* str, int32_t len);
+typedef NuqStatus (NUQ_CALL *nuqsLowercase_16u_fn)(const uint16_t* src, uint16_t* dst, int32_t len);
+typedef NuqStatus (NUQ_CALL *nuqsUppercase_16u_fn)(const uint16_t* src, uint16_t* dst, int32_t len);
+typedef NuqStatus (NUQ_CALL *nuqsCompare_8u_fn)(const uint8_t* first, const uint8_t* second, int32_t len, int32_t* result);
+typedef NuqStatus (NUQ_CALL *nuqsCompare_16u_fn)(const uint16_t* first, const uint16_t* second, int32_t len, int32_t* result);
+typedef NuqStatus (NUQ_CALL *nuqsEqual_8u_fn)(const uint8_t* first, const uint8_t* second, int32_t len, int32_t* result);
+typedef NuqStatus (NUQ_CALL *nuqsEqual_16u_fn)(const uint16_t* first, const uint16_t* second, int32_t len, int32_t* result);
+typedef NuqStatus (NUQ_CALL *nuqsCompareIgnoreCaseLatin_8u_fn)(const uint8_t* first, const uint8_t* second, int32_t len, int32_t* result);
+typedef NuqStatus (NUQ_CALL *nuqsCompareIgnoreCaseLatin_16u_fn)(const uint16_t* first, const uint16_t* second, int32_t len, int32_t* result);
+typedef NuqStatus (NUQ_CALL *nuqsCompareIgnoreCase_16u_fn)(const uint16_t* first, const uint16_t* second, int32_t len, int32_t* result);
+typedef NuqStatus (NUQ_CALL *nuqsTrimC_8u_I_fn)(uint8_t* str, int32_t* len, uint32_t c);
+typedef NuqStatus (NUQ_CALL *nuqsTrimC_16u_I_fn)(uint16_t* str, int32_t* len, uint32_t c);
+typedef NuqStatus (NUQ_CALL *nuqsTrimC_8u_fn)(const uint8_t* src, int32_t srcLen, uint32_t c, uint8_t* dst, int32_t* dstLen);
+typedef NuqStatus (NUQ_CALL *nuqsTrimC_16u_fn)(const uint16_t* src, int32_t srcLen, uint32_t c, uint16_t* dst, int32_t* dstLen);
+typedef NuqStatus (NUQ_CALL *nuqsTrimCAny_8u_fn)(const uint8_t* src, int32_t srcLen, const uint8_t* set, int32_t setLen, uint8_t* dst, int32_t* dstLen);
+typedef NuqStatus (NUQ_CALL *nuqsTrimCAny_16u_fn)(const uint16_t* src, int32_t srcLen, const uint16_t* set, int32_t setLen, uint16_t* dst, int32_t* dstLen);
+typedef NuqStatus (NUQ_CALL *nuqsTrimStartCAny_8u_fn)(const uint8_t* src, int32_t srcLen, const uint8_t* set, int32_t setLen, uint8_t* dst, int32_t* dstLen);
+typedef NuqStatus (NUQ_CALL *nuqsTrimStartCAny_16u_fn)(const uint16_t* src, int32_t srcLen, const uint16_t* set, int32_t setLen, uint16_t* dst, int32_t* dstLen);
+typedef NuqStatus (NUQ_CALL *nuqsTrimEndCAny_8u_fn)(const uint8_t* src, int32_t srcLen, const uint8_t* set, int32_t setLen, uint8_t* dst, int32_t* dstLen);
+typedef NuqStatus (NUQ_CALL *nuqsTrimEndCAny_16u_fn)(const uint16_t* src, int32_t srcLen, const uint16_t* set, int32_t setLen, uint16_t* dst, int32_t* dstLen);
+typedef NuqStatus (NUQ_CALL *nuqsConcat_8u_fn)(const uint8_t* first, int32_t firstLen, const uint8_t* second, int32_t secondLen, uint8_t* dst);
+typedef NuqStatus (NUQ_CALL *nuqsConcat_16u_fn)(const uint16_t* first, int32_t firstLen, const uint16_t* second, int32_t secondLen, uint16_t* dst);
+typedef NuqStatus (NUQ_CALL *nuqsConcat_8u_D2L_fn)(const uint8_t* const* strs, const int32_t* lens, int32_t count, uint8_t* dst);
+typedef NuqStatus (NUQ_CALL *nuqsConcat_16u_D2L_fn)(const uint16_t* const* strs, const int32_t* lens, int32_t count, uint16_t* dst);
+typedef NuqStatus (NUQ_CALL *nuqsConcatC_8u_D2L_fn)(const uint8_t* const* strs, const int32_t* lens, int32_t count, uint32_t separator, uint8_t* dst);
+typedef NuqStatus (NUQ_CALL *nuqsConcatC_16u_D2L_fn)(const uint16_t* const* strs, const int32_t* lens, int32_t count, uint32_t separator, uint16_t* dst);
+typedef NuqStatus (NUQ_CALL *nuqsInsert_8u_fn)(const uint8_t* src, int32_t srcLen, const uint8_t* ins, int32_t insLen, uint8_t* dst, int32_t pos);
+typedef NuqStatus (NUQ_CALL *nuqsInsert_16u_fn)(const uint16_t* src, int32_t srcLen, const uint16_t* ins, int32_t insLen, uint16_t* dst, int32_t pos);
+typedef NuqStatus (NUQ_CALL *nuqsInsert_8u_I_fn)(const uint8_t* ins, int32_t insLen, uint8_t* str, int32_t* len, int32_t pos);
+typedef NuqStatus (NUQ_CALL *nuqsInsert_16u_I_fn)(const uint16_t* ins, int32_t insLen, uint16_t* str, int32_t* len, int32_t pos);
+typedef NuqStatus (NUQ_CALL *nuqsRemove_8u_fn)(const uint8_t* src, int32_t srcLen, uint8_t* dst, int32_t pos, int32_t count);
+typedef NuqStatus (NUQ_CALL *nuqsRemove_16u_fn)(const uint16_t* src, int32_t srcLen, uint16_t* dst, int32_t pos, int32_t count);
+typedef NuqStatus (NUQ_CALL *nuqsRemove_8u_I_fn)(uint8_t* str, int32_t* len, int32_t pos, int32_t count);
+typedef NuqStatus (NUQ_CALL *nuqsRemove_16u_I_fn)(uint16_t* str, int32_t* len, int32_t pos, int32_t count);
+typedef NuqStatus (NUQ_CALL *nuqsReplaceC_8u_fn)(const uint8_t* src, uint8_t* dst, int32_t len, uint32_t oldValue, uint32_t newValue);
+typedef NuqStatus (NUQ_CALL *nuqsReplaceC_16u_fn)(const uint16_t* src, uint16_t* dst, int32_t len, uint32_t oldValue, uint32_t newValue);
+typedef NuqStatus (NUQ_CALL *nuqsSplitC_8u_D2L_fn)(const uint8_t* src, int32_t srcLen, uint32_t delimiter, uint8_t* const* dsts, int32_t* dstLens, int32_t* count);
+typedef NuqStatus (NUQ_CALL *nuqsSplitC_16u_D2L_fn)(const uint16_t* src, int32_t srcLen, uint32_t delimiter, uint16_t* const* dsts, int32_t* dstLens, int32_t* count);
+typedef NuqStatus (NUQ_CALL *nuqsHash_8u32u_fn)(const uint8_t* src, int32_t len, uint32_t* hash);
+typedef NuqStatus (NUQ_CALL *nuqsHash_16u32u_fn)(const uint16_t* src, int32_t len, uint32_t* hash);
+typedef NuqStatus (NUQ_CALL *nuqsHashSJ2_8u32u_fn)(const uint8_t* src, int32_t len, uint32_t* hash);
+typedef NuqStatus (NUQ_CALL *nuqsHashSJ2_16u32u_fn)(const uint16_t* src, int32_t len, uint32_t* hash);
+typedef NuqStatus (NUQ_CALL *nuqsHashMSCS_8u32u_fn)(const uint8_t* src, int32_t len, uint32_t* hash);
+typedef NuqStatus (NUQ_CALL *nuqsHashMSCS_16u32u_fn)(const uint16_t* src, int32_t len, uint32_t* hash);
 
 #ifdef __cplusplus
 }

@@ -39,12 +39,18 @@
 #ifndef NUQCH_HPP
 #define NUQCH_HPP
 
+#if !defined(__cplusplus) || (__cplusplus < 202002L && (!defined(_MSVC_LANG) || _MSVC_LANG < 202002L))
+#  error "nuqch.hpp needs C++20 (-std=c++20, or link the CMake target nuqch::cxx, which asks for it)"
+#endif
+
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -91,7 +97,13 @@ class status_category final : public std::error_category {
   const char* name() const noexcept override { return "nuqch"; }
   // The standard interface returns a std::string; nuqch::message gives the
   // same text without one.
-  std::string message(int value) const override { return nuqch::message(static_cast<status>(value)); }
+  // A status of the library reads as its name in the C header, then its text.
+  std::string message(int value) const override {
+    std::string text = nuqch::message(static_cast<status>(value));
+    const std::string_view name = nuqStatusName(value);
+    if (name.starts_with("nuqStatus")) text = std::string(name) + ": " + text;
+    return text;
+  }
   // Every error of the library is a bad argument; warnings and success stay
   // conditions of their own.
   std::error_condition default_error_condition(int value) const noexcept override {
@@ -182,10 +194,17 @@ inline constexpr ignore_case_t ignore_case{};
 namespace detail {
 
 // The unit types a caller may use, and the library's unit for each.
+// wchar_t counts as a 16-bit unit where it is 16 bits wide (Windows), by its
+// size rather than by the target's name; elsewhere it is 32 bits and no unit.
+inline constexpr bool kWideChar16 = sizeof(wchar_t) == 2;
+struct unit8 { using lib = std::uint8_t; };
+struct unit16 { using lib = std::uint16_t; };
 template <class E> struct unit_traits {};
-template <> struct unit_traits<std::uint8_t> { using lib = std::uint8_t; };
-template <> struct unit_traits<char> { using lib = std::uint8_t; };
-template <> struct unit_traits<char16_t> { using lib = std::uint16_t; };
+template <> struct unit_traits<std::uint8_t> : unit8 {};
+template <> struct unit_traits<char> : unit8 {};
+template <> struct unit_traits<char8_t> : unit8 {};
+template <> struct unit_traits<char16_t> : unit16 {};
+template <> struct unit_traits<wchar_t> : std::conditional_t<kWideChar16, unit16, unit_traits<void>> {};
 
 template <class E>
 concept unit = requires { typename unit_traits<std::remove_const_t<E>>::lib; };
@@ -218,36 +237,46 @@ units_view<lib_unit<E>> view_of(const E* p, std::size_t n) noexcept {
 template <class S, class V>
 concept converts = std::is_convertible_v<const S&, V>;
 
-template <class S>
-concept input8 = converts<S, std::string_view> || converts<S, std::span<const std::uint8_t>> ||
-                 converts<S, std::span<const char>>;
-template <class S>
-concept input16 = converts<S, std::u16string_view> || converts<S, std::span<const char16_t>>;
+// Whether S is taken as a string view of units C, or as a span of them.
+template <class S, class C>
+concept as_view = converts<S, std::basic_string_view<C>>;
+template <class S, class C>
+concept as_span = converts<S, std::span<const C>>;
+template <class S, class C>
+concept text_of = as_view<S, C> || as_span<S, C>;
 
 template <class S>
-units_view<std::uint8_t> units(const S& s) noexcept
-  requires input8<S>
-{
-  if constexpr (converts<S, std::string_view>) {
-    const std::string_view v = s;
-    return view_of(v.data(), v.size());
-  } else if constexpr (converts<S, std::span<const std::uint8_t>>) {
-    const std::span<const std::uint8_t> v = s;
-    return view_of(v.data(), v.size());
-  } else {
-    const std::span<const char> v = s;
-    return view_of(v.data(), v.size());
-  }
+concept input8 = text_of<S, char> || text_of<S, char8_t> || as_span<S, std::uint8_t>;
+template <class S>
+concept input16 = text_of<S, char16_t> || (kWideChar16 && text_of<S, wchar_t>);
+
+// The caller's unit type of an input, in the order the views are tried:
+// string views first (so a literal's terminator is left out), then spans.
+template <class S>
+auto unit_probe() noexcept {
+  if constexpr (as_view<S, char>) return char{};
+  else if constexpr (as_view<S, char8_t>) return char8_t{};
+  else if constexpr (as_span<S, std::uint8_t>) return std::uint8_t{};
+  else if constexpr (as_span<S, char>) return char{};
+  else if constexpr (as_span<S, char8_t>) return char8_t{};
+  else if constexpr (as_view<S, char16_t>) return char16_t{};
+  else if constexpr (kWideChar16 && as_view<S, wchar_t>) return wchar_t{};
+  else if constexpr (as_span<S, char16_t>) return char16_t{};
+  else return wchar_t{};
 }
 template <class S>
-units_view<std::uint16_t> units(const S& s) noexcept
-  requires input16<S> && (!input8<S>)
+using char_of = decltype(unit_probe<S>());
+
+template <class S>
+auto units(const S& s) noexcept
+  requires input8<S> || input16<S>
 {
-  if constexpr (converts<S, std::u16string_view>) {
-    const std::u16string_view v = s;
+  using C = char_of<S>;
+  if constexpr (as_view<S, C>) {
+    const std::basic_string_view<C> v = s;
     return view_of(v.data(), v.size());
   } else {
-    const std::span<const char16_t> v = s;
+    const std::span<const C> v = s;
     return view_of(v.data(), v.size());
   }
 }
@@ -720,6 +749,17 @@ template <output D>
 result<std::span<detail::elem_of<D>>> trim(D&& str, detail::value_of<detail::out_unit<D>> value) noexcept {
   return detail::trim<detail::lib<detail::out_unit<D>>::trim_c_i>(detail::buffer(str), value);
 }
+// A std::basic_string trimmed in place shrinks to the kept part (a string
+// never reallocates when it shrinks, so this allocates nothing either); the
+// result views the whole string.
+template <class E, class T, class A>
+  requires detail::unit<E>
+result<std::span<E>> trim(std::basic_string<E, T, A>& str, detail::value_of<detail::lib_unit<E>> value) noexcept {
+  const result<std::span<E>> kept = detail::trim<detail::lib<detail::lib_unit<E>>::trim_c_i>(std::span<E>(str), value);
+  if (!kept) return kept;
+  str.resize(kept->size());
+  return std::span<E>(str);
+}
 template <input S, output D>
   requires detail::writes_width<S, D>
 result<std::span<detail::elem_of<D>>> trim(const S& src, value_t<S> value, D&& dst) noexcept {
@@ -831,6 +871,21 @@ result<std::span<detail::elem_of<D>>> remove(D&& str, std::size_t pos, std::size
   return detail::outcome(st, b.first(st < 0 ? 0 : static_cast<std::size_t>(length)));
 }
 
+// A std::basic_string edited in place shrinks to the edited string, without
+// allocating; the result views the whole string.
+template <class E, class T, class A>
+  requires detail::unit<E>
+result<std::span<E>> remove(std::basic_string<E, T, A>& str, std::size_t pos, std::size_t count) noexcept {
+  const auto b = std::span<E>(str);
+  const auto [n, error] = detail::fit(b.size(), pos, count);
+  if (error) return error;
+  std::int32_t length = n[0];
+  const NuqStatus st = detail::lib<detail::lib_unit<E>>::remove_i(detail::lib_ptr(b), &length, n[1], n[2]);
+  if (st < 0) return make_error_code(st);
+  str.resize(static_cast<std::size_t>(length));
+  return std::span<E>(str);
+}
+
 // ---- Replacement ---------------------------------------------------------------------
 // Every element equal to from becomes to: into dst (at least src.size()
 // units), or in place. The result is the new string.
@@ -869,6 +924,97 @@ result<split_result> split(const S& src, value_t<S> delimiter, const P& dsts, st
                                                    detail::nonnull(reinterpret_cast<U* const*>(d.data())),
                                                    detail::nonnull(lens.data()), &count);
   return detail::outcome(st, split_result{static_cast<std::size_t>(count < 0 ? 0 : count), static_cast<status>(st)});
+}
+
+// The pieces of a string between delimiters as views into it, without
+// copying: the same pieces, in the same order, as the split export with
+// enough destinations of enough capacity. An empty string has no pieces; a
+// delimiter at the end closes the last piece and starts none; two delimiters
+// in a row give an empty piece. Each step runs the library's single-element
+// search on the rest of the string. A piece is a std::basic_string_view of
+// the caller's character type, or a std::span<const std::uint8_t>.
+namespace detail {
+template <class C>
+using piece_of = std::conditional_t<std::is_same_v<C, std::uint8_t>, std::span<const C>, std::basic_string_view<C>>;
+}  // namespace detail
+
+template <class C>
+class split_view : public std::ranges::view_interface<split_view<C>> {
+  using U = detail::lib_unit<C>;
+
+ public:
+  using piece = detail::piece_of<C>;
+
+  class iterator {
+   public:
+    using value_type = piece;
+    using difference_type = std::ptrdiff_t;
+    using iterator_concept = std::forward_iterator_tag;
+
+    iterator() = default;  // the end
+    piece operator*() const noexcept { return piece(reinterpret_cast<const C*>(p_), static_cast<std::size_t>(len_)); }
+    iterator& operator++() noexcept {
+      if (len_ == rest_) {  // the last piece: no delimiter behind it
+        *this = iterator();
+      } else {
+        p_ += len_ + 1;
+        rest_ -= len_ + 1;
+        measure();
+      }
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) noexcept {
+      return a.p_ == b.p_ && a.rest_ == b.rest_;
+    }
+
+   private:
+    friend split_view;
+    iterator(const U* p, std::int32_t rest, U delimiter) noexcept : p_(p), rest_(rest), delimiter_(delimiter) {
+      measure();
+    }
+    // The current piece's length: up to the next delimiter, or the rest.
+    // The search cannot fail: its pointers are valid and rest_ is a length
+    // the layer has already checked.
+    void measure() noexcept {
+      if (rest_ <= 0) {
+        *this = iterator();
+        return;
+      }
+      std::int32_t pos = -1;
+      (void)detail::lib<U>::find_c(p_, rest_, delimiter_, &pos);
+      len_ = pos < 0 ? rest_ : pos;
+    }
+    const U* p_ = nullptr;
+    std::int32_t rest_ = 0;  // units from p_ to the end of the string
+    std::int32_t len_ = 0;   // units of the current piece
+    U delimiter_ = 0;
+  };
+
+  split_view() = default;
+  split_view(const U* p, std::int32_t n, U delimiter) noexcept : p_(p), n_(n), delimiter_(delimiter) {}
+  iterator begin() const noexcept { return iterator(p_, n_, delimiter_); }
+  iterator end() const noexcept { return iterator(); }
+
+ private:
+  const U* p_ = nullptr;
+  std::int32_t n_ = 0;
+  U delimiter_ = 0;
+};
+
+// The pieces of src between delimiters, as a view (nothing is copied); a
+// string longer than the library takes is refused with status::bad_length.
+template <input S>
+result<split_view<detail::char_of<S>>> split(const S& src, value_t<S> delimiter) noexcept {
+  using U = detail::in_unit<S>;
+  const auto s = detail::units(src);
+  const auto [n, error] = detail::fit(s.n);
+  if (error) return error;
+  return split_view<detail::char_of<S>>(s.p, n[0], static_cast<U>(delimiter));
 }
 
 // ---- Hashes ---------------------------------------------------------------------------

@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# Makes sure the three targets' toolchains are here: installs them when run
+# Makes sure the four targets' toolchains are here: installs them when run
 # as root, or stops with the exact command to run.
 # Sourced by build.sh and test.sh.
 
 nuq_packages=(cmake make g++ g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686
-              wine wine32:i386 googletest libgtest-dev libgtest-dev:i386
+              g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+              wine wine32:i386 wine64 googletest libgtest-dev libgtest-dev:i386
               libicu-dev libicu-dev:i386 unicode-data
-              libbenchmark-dev libbenchmark-dev:i386 clang libclang-rt-14-dev pkgconf)
+              libbenchmark-dev libbenchmark-dev:i386 clang libclang-rt-14-dev pkgconf
+              debhelper dpkg-dev fakeroot lintian binutils-i686-linux-gnu)
 
 nuq_missing_tools() {
   local missing=()
   command -v cmake >/dev/null || missing+=(cmake)
   command -v g++ >/dev/null || missing+=(g++)
   command -v i686-w64-mingw32-g++-posix >/dev/null || missing+=(mingw)
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(mingw-x86-64)
   command -v wine >/dev/null || missing+=(wine)
   # The installation tests build the examples with pkg-config's flags.
   command -v pkg-config >/dev/null || missing+=(pkgconf)
+  # The Debian packages' test: debhelper, lintian, and the i386 binutils
+  # that dpkg-buildpackage -ai386 strips and reads the modules with.
+  command -v dh >/dev/null || missing+=(debhelper)
+  command -v lintian >/dev/null || missing+=(lintian)
+  command -v i686-linux-gnu-objdump >/dev/null || missing+=(binutils-i686-linux-gnu)
   [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
   [ -f /usr/lib/x86_64-linux-gnu/libgtest.a ] || missing+=(libgtest-dev)
   [ -d /usr/lib/i386-linux-gnu ] && [ -e /usr/lib/i386-linux-gnu/libicuuc.so ] || missing+=(libicu-dev:i386)
@@ -32,6 +40,10 @@ nuq_missing_tools() {
   fi
   if command -v wine >/dev/null && ! dpkg -s wine32:i386 >/dev/null 2>&1; then
     missing+=(wine32)
+  fi
+  # win64's programs need wine's 64-bit loader.
+  if command -v wine >/dev/null && ! dpkg -s wine64 >/dev/null 2>&1; then
+    missing+=(wine64)
   fi
   echo "${missing[@]}"
 }
@@ -58,5 +70,5 @@ nuq_ensure_toolchains() {
   fi
 }
 
-nuq_targets=(linux64 linux32 win32)
+nuq_targets=(linux64 linux32 win32 win64)
 nuq_jobs=${NUQ_JOBS:-$(nproc 2>/dev/null || echo 2)}

@@ -4,10 +4,12 @@
 //              [--rounds N] [--batch-us T] [--modules v2,auto] [--base DIR]
 //              [--markdown]
 //
-// Modules are loaded from the program's directory (nuqchv2, nuqch as
-// "auto", nuqchm1 as "m1"); --base DIR adds DIR/nuqchv2.so as "base", the
-// reference a change is held against.
+// Modules are loaded from the program's directory (nuqchv2 as "v2", the
+// dispatcher nuqch as "auto", nuqchm1 as "m1"); --base DIR adds the v2
+// module of DIR as "base", the reference a change is held against.
 #include "race.h"
+
+#include "nuq_bench_modules.h"
 
 #include <dlfcn.h>
 #include <sys/mman.h>
@@ -121,18 +123,26 @@ Module load(const std::string& label, const std::string& path) {
 }
 
 std::vector<Module> loadModules(const Options& o) {
-  const std::map<std::string, std::string> files{
-      {"v2", "nuqchv2.so"}, {"auto", "nuqch.so"}, {"m1", "nuqchm1.so"}};
+  std::map<std::string, std::string> files;  // code -> the module's file beside the program
+#define RACE_MODULE(code, file) files[code] = file;
+  NUQ_BENCH_MODULES(RACE_MODULE)
+#undef RACE_MODULE
   std::vector<Module> out;
   for (const std::string& label : o.modules) {
     auto it = files.find(label);
     if (it == files.end()) {
-      std::fprintf(stderr, "unknown module %s (v2, auto, m1)\n", label.c_str());
+      std::fprintf(stderr, "no module %s in this build (v2, auto, m1)\n", label.c_str());
       std::exit(2);
     }
     out.push_back(load(label, programDir() + it->second));
   }
-  if (!o.base.empty()) out.push_back(load("base", o.base + "/nuqchv2.so"));
+  if (!o.base.empty()) {
+    // The reference build's v2 module by its name in this build, or by the
+    // name modules had before they were named as system libraries.
+    std::string path = o.base + "/" + files["v2"];
+    if (access(path.c_str(), R_OK) != 0) path = o.base + "/nuqchv2.so";
+    out.push_back(load("base", path));
+  }
   return out;
 }
 

@@ -65,6 +65,7 @@ void* openBaseModule() {
 }  // namespace
 
 const char* moduleFile() { return NUQ_TEST_MODULE_FILE; }
+const char* moduleRecordName() { return NUQ_TEST_MODULE_RECORD_NAME; }
 const char* variantCode() {
 #if defined(NUQ_TEST_DISPATCHER)
   // The dispatcher runs the v2 kernels wherever this processor can.

@@ -9,8 +9,13 @@
 
 namespace nuqtest {
 
-// The module's file name next to the test program (e.g. nuqchm1.so).
+// The name the test program loads its module by, from beside itself
+// (nuqchm1.dll; on Linux the SONAME, libnuqchm1.so.4).
 const char* moduleFile();
+
+// The module's name as its version record reports it (nuqchm1.dll,
+// nuqchm1.so).
+const char* moduleRecordName();
 
 // The processor-class code of the module under test ("m1", "v2"); for the
 // dispatcher, the class it chooses on this processor.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cpu_class.h"
+#include "nuq_export_names.h"
 #include "nuqch.hpp"
 
 using namespace std::literals;
@@ -324,11 +325,14 @@ TYPED_TEST(Layer, TrimsKeepWhatTheExportsKeep) {
     Str<E> want = s, mine = s;
     std::int32_t n = len(want);
     ASSERT_EQ(W::trimCI(mp(want), &n, v), 0);
-    const auto r = nuqch::trim(mine, v);
+    const auto r = nuqch::trim(mine, v);  // a std::string shrinks to the kept part
     ASSERT_TRUE(r) << r.error().message();
-    EXPECT_EQ(mine, want);  // also the units behind the kept part
+    EXPECT_EQ(mine, want.substr(0, static_cast<std::size_t>(n)));
     EXPECT_EQ(r->data(), mine.data());
     EXPECT_EQ(r->size(), static_cast<std::size_t>(n));
+    Str<E> spanned = s;  // through a span, also the units behind the kept part
+    ASSERT_TRUE(nuqch::trim(std::span<E>(spanned), v));
+    EXPECT_EQ(spanned, want);
 
     Str<E> wantCopy = fresh<E>(s.size()), copy = fresh<E>(s.size());
     ASSERT_EQ(W::trimC(cp(s), len(s), v, mp(wantCopy), &n), 0);
@@ -441,12 +445,15 @@ TYPED_TEST(Layer, InsertAndRemoveWriteWhatTheExportsWrite) {
         Str<E> wantIn = s, inPlace = s;
         std::int32_t m = len(s);
         const NuqStatus stri = W::removeI(mp(wantIn), &m, p, k);
-        const auto ri2 = nuqch::remove(inPlace, pos, count);
+        const auto ri2 = nuqch::remove(inPlace, pos, count);  // a std::string shrinks to the result
         EXPECT_TRUE(sameStatus(ri2, stri));
-        EXPECT_EQ(inPlace, wantIn);
+        EXPECT_EQ(inPlace, stri < 0 ? wantIn : wantIn.substr(0, static_cast<std::size_t>(m)));
         if (ri2) {
           EXPECT_EQ(ri2->size(), static_cast<std::size_t>(m));
         }
+        Str<E> spanned = s;  // through a span, also the units behind it
+        EXPECT_TRUE(sameStatus(nuqch::remove(std::span<E>(spanned), pos, count), stri));
+        EXPECT_EQ(spanned, wantIn);
       }
     }
   }
@@ -507,6 +514,54 @@ TYPED_TEST(Layer, SplitWritesWhatTheExportWrites) {
   }
 }
 
+// The split view gives the export's pieces: the export with a destination
+// per possible piece, each as large as the source, on strings of the
+// delimiter and two other units (delimiters at both ends, in runs, alone).
+TYPED_TEST(Layer, SplitViewGivesTheExportsPieces) {
+  using E = TypeParam;
+  using W = C<E>;
+  using U = typename W::U;
+  static_assert(std::ranges::forward_range<nuqch::split_view<E>>);
+  std::mt19937 rng(kSeed);
+  const E alphabet[] = {E(','), E('a'), E(0x41)};
+  for (int i = 0; i < kCases; ++i) {
+    SCOPED_TRACE(i);
+    Str<E> s(std::uniform_int_distribution<std::size_t>(0, 12)(rng), E{});
+    for (E& e : s) e = alphabet[std::uniform_int_distribution<int>(0, 2)(rng)];
+    const std::size_t k = s.size() + 1;
+    std::vector<Str<E>> bufs(k, Str<E>(s.size(), E('#')));
+    std::vector<U*> ptrs;
+    for (Str<E>& b : bufs) ptrs.push_back(mp(b));
+    std::vector<std::int32_t> lens(k, len(s));
+    std::int32_t count = static_cast<std::int32_t>(k);
+    ASSERT_EQ(W::split(cp(s), len(s), E(','), ptrs.data(), lens.data(), &count), nuqStatusOk);
+    std::vector<Str<E>> want;
+    for (std::int32_t j = 0; j < count; ++j) want.push_back(bufs[static_cast<std::size_t>(j)].substr(0, static_cast<std::size_t>(lens[static_cast<std::size_t>(j)])));
+    const auto view = nuqch::split(s, E(','));
+    ASSERT_TRUE(view);
+    std::vector<Str<E>> pieces;
+    for (const auto piece : *view) {
+      // A view into the source, not a copy.
+      EXPECT_GE(piece.data(), s.data());
+      EXPECT_LE(piece.data() + piece.size(), s.data() + s.size());
+      pieces.emplace_back(piece);
+    }
+    EXPECT_EQ(pieces, want);
+    // A forward range: a second pass gives the same pieces.
+    EXPECT_EQ(static_cast<std::size_t>(std::ranges::distance(*view)), want.size());
+  }
+}
+
+TEST(LayerRules, SplitViewTakesSpansOfBytes) {
+  const std::uint8_t bytes[] = {'a', ',', ',', 'b', ','};
+  const auto view = nuqch::split(std::span(bytes), std::uint8_t{','});
+  ASSERT_TRUE(view);
+  std::vector<std::size_t> sizes;
+  for (const std::span<const std::uint8_t> piece : *view) sizes.push_back(piece.size());
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 0, 1}));  // no empty piece after the last delimiter
+  EXPECT_TRUE(std::ranges::empty(*nuqch::split(""sv, ',')));
+}
+
 TYPED_TEST(Layer, HashesAreTheExportsHashes) {
   using E = TypeParam;
   using W = C<E>;
@@ -539,6 +594,65 @@ TEST(LayerRules, InputsTakeStringViewsAndSpans) {
     EXPECT_EQ(got(r), found(3));
   EXPECT_EQ(got(nuqch::find(u"key=v", u'=')), found(3));
   EXPECT_EQ(got(nuqch::find(std::u16string(u"key=v"), u"=v")), found(3));
+}
+
+// wchar_t strings are 16-bit units where wchar_t is 16 bits wide (Windows),
+// and no units elsewhere. (A template, so that the branch for the other
+// size is not compiled.)
+template <class W>
+void checkWideChars() {
+  using WView = std::basic_string_view<W>;
+  using WStr = std::basic_string<W>;
+  if constexpr (sizeof(W) == 2) {
+    static_assert(nuqch::input<WView> && nuqch::output<WStr>);
+    WStr w{W('k'), W('e'), W('y'), W('='), W(0x0411)};
+    EXPECT_EQ(got(nuqch::find(w, W(0x0411))), found(4));
+    ASSERT_TRUE(nuqch::to_upper_latin(w));
+    EXPECT_EQ(w, (WStr{W('K'), W('E'), W('Y'), W('='), W(0x0411)}));
+    const W ab[] = {W('a'), W('b')}, ac[] = {W('a'), W('c')};
+    EXPECT_EQ(got(nuqch::compare(WView(ab, 2), WView(ac, 2))), std::strong_ordering::less);
+  } else {
+    static_assert(!nuqch::input<WView> && !nuqch::output<WStr>);
+  }
+}
+
+// char8_t strings are 8-bit units.
+TEST(LayerRules, InputsTakeChar8AndSixteenBitWideStrings) {
+  EXPECT_EQ(got(nuqch::find(u8"key=v"sv, u8'=')), found(3));
+  std::u8string u8 = u8"Key";
+  ASSERT_TRUE(nuqch::to_upper_latin(u8));
+  EXPECT_TRUE(u8 == u8"KEY");  // (the test library prints no char8_t strings)
+  EXPECT_EQ(got(nuqch::hash(std::u8string_view(u8"abc"))), got(nuqch::hash("abc"sv)));
+  checkWideChars<wchar_t>();
+}
+
+// The in-place forms that shrink resize a std::basic_string to what they
+// keep, without reallocating; other spans keep their size.
+TEST(LayerRules, InPlaceTrimAndRemoveResizeStrings) {
+  std::string s = "  key  ";
+  s.reserve(64);
+  const char* data = s.data();
+  const std::size_t capacity = s.capacity();
+  const auto t = nuqch::trim(s, ' ');
+  ASSERT_TRUE(t);
+  EXPECT_EQ(s, "key");
+  EXPECT_EQ(t->size(), 3u);
+  EXPECT_EQ(s.data(), data);
+  EXPECT_EQ(s.capacity(), capacity);
+  ASSERT_TRUE(nuqch::remove(s, 1, 1));
+  EXPECT_EQ(s, "ky");
+  EXPECT_EQ(s.data(), data);
+  std::u16string w = u"\u0411ab\u0411";
+  ASSERT_TRUE(nuqch::trim(w, u'\u0411'));
+  EXPECT_EQ(w, u"ab");
+  // A refused call leaves the string as it was.
+  EXPECT_EQ(nuqch::remove(s, 1, 5).error(), nuqch::status::bad_length);
+  EXPECT_EQ(s, "ky");
+  // Through a span the buffer keeps its size; the result is the kept part.
+  std::array<char, 5> a{' ', 'k', 'e', 'y', ' '};
+  const auto kept = nuqch::trim(std::span(a), ' ');
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(std::string_view(kept->data(), kept->size()), "key");
 }
 
 TEST(LayerRules, EmptyRangesWithoutDataAreEmptyStrings) {
@@ -771,13 +885,57 @@ TEST(StatusCategory, EveryStatusHasItsValueAndText) {
     EXPECT_EQ(ec.value(), row.value);
     EXPECT_EQ(&ec.category(), &nuqch::category());
     EXPECT_EQ(ec, nuqch::make_error_code(row.value));  // the C interface's status
-    EXPECT_EQ(ec.message(), row.message);
+    EXPECT_TRUE(ec.message().ends_with(row.message)) << ec.message();
     EXPECT_STREQ(nuqch::message(row.status), row.message);
     EXPECT_EQ(static_cast<bool>(ec), row.value != 0);
     EXPECT_EQ(nuqch::is_error(row.status), row.value < 0);
     EXPECT_EQ(nuqch::is_warning(row.status), row.value > 0);
   }
   EXPECT_EQ(nuqch::make_error_code(NuqStatus{-1}).message(), "unknown nuqch status");
+}
+
+// The C header names each status; the category's messages lead with it.
+TEST(StatusCategory, MessagesLeadWithTheHeadersNames) {
+  const struct {
+    NuqStatus value;
+    const char* name;
+  } rows[] = {{nuqStatusOk, "nuqStatusOk"},
+              {nuqStatusNullPointer, "nuqStatusNullPointer"},
+              {nuqStatusBadSize, "nuqStatusBadSize"},
+              {nuqStatusBadLength, "nuqStatusBadLength"},
+              {nuqStatusSplitIncomplete, "nuqStatusSplitIncomplete"},
+              {nuqStatusSplitTruncated, "nuqStatusSplitTruncated"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_STREQ(nuqStatusName(row.value), row.name);
+    EXPECT_EQ(nuqch::make_error_code(row.value).message(),
+              std::string(row.name) + ": " + nuqch::message(static_cast<nuqch::status>(row.value)));
+  }
+  EXPECT_STREQ(nuqStatusName(-1), "unknown NuqStatus");
+  EXPECT_STREQ(nuqStatusName(1), "unknown NuqStatus");
+}
+
+// Each export's function-pointer type is the type of a pointer to it,
+// calling convention included.
+#define NUQ_FN_TYPE_MATCHES(name, ordinal) \
+  static_assert(std::is_same_v<name##_fn, decltype(&name)>, #name "_fn");
+NUQ_FOR_EACH_EXPORT(NUQ_FN_TYPE_MATCHES)
+#undef NUQ_FN_TYPE_MATCHES
+
+// The header's version macros are the module's record and the build's own
+// version.
+TEST(Version, HeaderMacrosAreTheRecordAndTheBuildsVersion) {
+  const NuqLibVersion& v = nuqch::version();
+  EXPECT_EQ(NUQCH_VERSION_MAJOR, v.versionMajor);
+  EXPECT_EQ(NUQCH_VERSION_MINOR, v.versionMinor);
+  EXPECT_EQ(NUQCH_VERSION_BUILD_HIGH, v.buildHigh);
+  EXPECT_EQ(NUQCH_VERSION_BUILD_LOW, v.buildLow);
+  EXPECT_STREQ(NUQCH_VERSION_TEXT, v.versionText);
+  const std::string macros = std::to_string(NUQCH_VERSION_MAJOR) + "." + std::to_string(NUQCH_VERSION_MINOR) + "." +
+                             std::to_string(NUQCH_VERSION_BUILD_HIGH) + "." + std::to_string(NUQCH_VERSION_BUILD_LOW);
+  EXPECT_EQ(macros, NUQ_PROJECT_VERSION);
+  EXPECT_EQ(NUQCH_VERSION, ((NUQCH_VERSION_MAJOR * 100 + NUQCH_VERSION_MINOR) * 100 + NUQCH_VERSION_BUILD_HIGH) * 100 +
+                               NUQCH_VERSION_BUILD_LOW);
 }
 
 TEST(StatusCategory, ErrorsAreInvalidArgumentsAndWarningsAreNot) {

@@ -92,6 +92,16 @@ void families(Text text, Text set, Text upper, Text joined) {
   const auto pieces = nuqch::split(text, E(','), dsts, caps);
   CHECK(pieces.has_value() && pieces->count == 3 && pieces->warning == nuqch::status::ok);
   CHECK(caps[0] == 3 && caps[1] == 2 && caps[2] == 2);
+  const auto view = nuqch::split(text, E(','));
+  std::size_t n = 0;
+  if (view.has_value())
+    for (const auto piece : *view) n += piece.size() + 1;
+  CHECK(n == text.size() + 1);
+
+  // std::basic_string in place: trimmed and edited strings shrink.
+  std::basic_string<E> owned(text);
+  CHECK(holds(nuqch::trim(owned, E(' ')), text.substr(1)) && owned.size() == text.size() - 1);
+  CHECK(holds(nuqch::remove(owned, 0, 3), text.substr(4)) && owned.size() == text.size() - 4);
 
   CHECK(nuqch::hash(text).has_value());
   CHECK(nuqch::hash_sj2(text).has_value());
@@ -120,7 +130,7 @@ int main() {
 
   const std::error_code ec = nuqch::status::bad_length;
   CHECK(ec == std::errc::invalid_argument);
-  CHECK(ec.message() == nuqch::message(nuqch::status::bad_length));
+  CHECK(ec.message() == std::string("nuqStatusBadLength: ") + nuqch::message(nuqch::status::bad_length));
   CHECK(nuqch::version().versionMajor == 4);
 
   std::printf("%s: %d failed\n", failures ? "FAILED" : "ok", failures);

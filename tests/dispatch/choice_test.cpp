@@ -61,7 +61,7 @@ TEST(DispatchChoice, ThisProcessor) {
   EXPECT_EQ(v, runsV2 ? Variant::v2 : Variant::m1);
   const NuqLibVersion* record = NUQ(nuqchGetLibVersion)();
   EXPECT_EQ(std::memcmp(record->cpuCode, runsV2 ? "v2\0" : "m1\0", 4), 0);
-  EXPECT_STREQ(record->moduleName, nuqtest::moduleFile());
+  EXPECT_STREQ(record->moduleName, nuqtest::moduleRecordName());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // round (the choice is made once per load), and all threads of a round must
 // see the same version record, naming the expected variant.
 //
-//   nuqch_first_calls <module file beside the program> 
+//   nuqch_first_calls <module file beside the program> <the name its record reports>
 //
 // The expected variant: the one the name says for a test build that always
 // takes one (nuqch_force_<code>), else v2 where this processor runs it and
@@ -74,11 +74,12 @@ void unload(void* m) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: nuqch_first_calls <module file>\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: nuqch_first_calls <module file> <record name>\n");
     return 2;
   }
   const std::string file = argv[1];
+  const std::string recordName = argv[2];
   const std::string path = programDir() + file;
   const std::size_t at = file.find("_force_");
   const std::string want = at != std::string::npos ? file.substr(at + 7, 2)
@@ -148,9 +149,9 @@ int main(int argc, char** argv) {
       }
     }
     const NuqLibVersion* v = records[0];
-    if (std::memcmp(v->cpuCode, want.c_str(), 3) != 0 || v->cpuCode[3] != 0 || file != v->moduleName) {
+    if (std::memcmp(v->cpuCode, want.c_str(), 3) != 0 || v->cpuCode[3] != 0 || recordName != v->moduleName) {
       std::fprintf(stderr, "round %d: the record names %.4s and %s, expected %s and %s\n", round, v->cpuCode,
-                   v->moduleName, want.c_str(), file.c_str());
+                   v->moduleName, want.c_str(), recordName.c_str());
       ++failures;
     }
     unload(m);

@@ -2,16 +2,19 @@ cmake_policy(VERSION 3.25)
 
 # Checks a built module's tables against the module definition:
 #   - the definition: names in byte-wise sorted order, ordinals 1, 2, 3, ...;
-#   - win32 (objdump -p): every name at its ordinal and nothing else, and an
-#     import table holding only msvcrt.dll's memmove;
+#   - Windows, win32 and win64 (objdump -p): every name at its ordinal and
+#     nothing else, an import table holding only msvcrt.dll's memmove (or
+#     none), and the version resource; on win64 a function table (.pdata)
+#     in order, with an entry at every function;
 #   - Linux (nm -D): exactly the export names defined, and nothing used from
 #     outside but memmove (objdump -p: the C runtime is the only library needed);
 #   - both: no constructor, thread-local or writable data sections; the
 #     dispatcher (-DDISPATCH=ON) has exactly one writable pointer (the table
 #     of the variant it chose), POINTER bytes.
 #
-# cmake -DMODULE=<file> -DDEF=<exports/nuqch.def> -DKIND=<pe|elf>
-#       -DOBJDUMP=<objdump> -DNM=<nm> [-DDISPATCH=ON -DPOINTER=<4|8>] -P check_exports.cmake
+# cmake -DMODULE=<file> -DDEF=<exports/nuqch.def> -DKIND=<pe|elf> [-DSONAME=<expected SONAME>]
+#       -DOBJDUMP=<objdump> -DNM=<nm> -DVERSION=<a.b.c.d> -DVERSION_TEXT=<text>
+#       [-DDISPATCH=ON -DPOINTER=<4|8>] -P check_exports.cmake
 
 set(_failures "")
 macro(fail msg)
@@ -84,6 +87,102 @@ if(KIND STREQUAL "pe")
   if(_dlls AND NOT _funcs STREQUAL "memmove")
     fail("imports ${_funcs} from msvcrt.dll; expected memmove only")
   endif()
+
+  # win64: the function table (.pdata) in address order without overlaps,
+  # and an entry starting at every function of the module but the jump
+  # stubs of its imports (memmove), which keep the caller's frame as it is.
+  if(POINTER EQUAL 8)
+    string(REGEX MATCHALL "\n [0-9a-f]+:\t[0-9a-f]+ [0-9a-f]+ [0-9a-f]+" _rows "${_dump}")
+    if(NOT _rows)
+      fail("has no function table (.pdata): a fault inside it cannot be unwound")
+    endif()
+    set(_prev_end 0)
+    foreach(_row IN LISTS _rows)
+      string(REGEX MATCH "\t([0-9a-f]+) ([0-9a-f]+) ([0-9a-f]+)$" _m "${_row}")
+      math(EXPR _b "0x${CMAKE_MATCH_1}")
+      math(EXPR _e "0x${CMAKE_MATCH_2}")
+      if(_b LESS _prev_end OR NOT _e GREATER _b)
+        fail("function table entry ${CMAKE_MATCH_1}..${CMAKE_MATCH_2} out of order or overlapping its predecessor")
+      endif()
+      set(_prev_end ${_e})
+      set(_entry_${_b} 1)
+    endforeach()
+    execute_process(COMMAND ${OBJDUMP} -h ${MODULE} OUTPUT_VARIABLE _h)
+    string(REGEX MATCH "\.text +[0-9a-f]+ +([0-9a-f]+)" _m "${_h}")
+    math(EXPR _text "0x${CMAKE_MATCH_1}")
+    execute_process(COMMAND ${OBJDUMP} -t ${MODULE} OUTPUT_VARIABLE _syms)
+    string(REGEX MATCHALL "\(sec +1\)\(fl 0x00\)\(ty +20\)[^\n]* 0x[0-9a-f]+ [^\n]+" _funcs "${_syms}")
+    set(_bare "")
+    foreach(_f IN LISTS _funcs)
+      string(REGEX MATCH " 0x([0-9a-f]+) ([^ ]+)$" _m "${_f}")
+      set(_fn ${CMAKE_MATCH_2})
+      math(EXPR _at "${_text} + 0x${CMAKE_MATCH_1}")
+      if(NOT DEFINED _entry_${_at} AND NOT _fn STREQUAL "memmove")
+        list(APPEND _bare ${_fn})
+      endif()
+    endforeach()
+    if(_bare)
+      list(LENGTH _bare _n)
+      list(SUBLIST _bare 0 5 _some)
+      fail("${_n} functions have no unwind data, such as ${_some}")
+    endif()
+  endif()
+
+  # The version resource: a VERSION entry (type 16) in the resource
+  # directory, whose fixed part (after its signature 0xFEEF04BD and
+  # structure version) holds the file version VERSION, and whose strings
+  # hold the product version VERSION_TEXT (UTF-16).
+  if(NOT _dump MATCHES "Resource Directory section:\n[^\n]*Type Table[^\n]*\n[^\n]*Entry: ID: 0x0*10,")
+    fail("has no version resource in its resource directory")
+  endif()
+  execute_process(COMMAND ${OBJDUMP} -s -j .rsrc ${MODULE} OUTPUT_VARIABLE _rsrc)
+  string(REGEX MATCHALL "\n [0-9a-f]+ ([0-9a-f ]+)" _lines "${_rsrc}")
+  set(_hex "")
+  foreach(_l IN LISTS _lines)
+    string(REGEX REPLACE "^\n [0-9a-f]+ " "" _l "${_l}")
+    string(SUBSTRING "${_l}" 0 35 _l)
+    string(REPLACE " " "" _l "${_l}")
+    string(APPEND _hex "${_l}")
+  endforeach()
+  string(REPLACE "." ";" _v "${VERSION}")
+  list(GET _v 0 _v0)
+  list(GET _v 1 _v1)
+  list(GET _v 2 _v2)
+  list(GET _v 3 _v3)
+  # Each 32-bit word little-endian: high half (16-bit, little-endian) second.
+  macro(le16 value out)
+    math(EXPR _w "${value}" OUTPUT_FORMAT HEXADECIMAL)
+    string(REGEX REPLACE "^0x" "" _w "${_w}")
+    string(LENGTH "${_w}" _n)
+    while(_n LESS 4)
+      string(PREPEND _w "0")
+      math(EXPR _n "${_n} + 1")
+    endwhile()
+    string(SUBSTRING "${_w}" 2 2 _lo)
+    string(SUBSTRING "${_w}" 0 2 _hi)
+    string(TOLOWER "${_lo}${_hi}" ${out})
+  endmacro()
+  le16(${_v0} _h0)
+  le16(${_v1} _h1)
+  le16(${_v2} _h2)
+  le16(${_v3} _h3)
+  set(_fixed "bd04effe00000100${_h1}${_h0}${_h3}${_h2}")
+  string(FIND "${_hex}" "${_fixed}" _at)
+  if(_at EQUAL -1)
+    fail("its version resource does not hold the file version ${VERSION}")
+  endif()
+  set(_text16 "")
+  string(LENGTH "${VERSION_TEXT}" _n)
+  math(EXPR _last "${_n} - 1")
+  foreach(_i RANGE ${_last})
+    string(SUBSTRING "${VERSION_TEXT}" ${_i} 1 _c)
+    string(HEX "${_c}" _c)
+    string(APPEND _text16 "${_c}00")
+  endforeach()
+  string(FIND "${_hex}" "${_text16}" _at)
+  if(_at EQUAL -1)
+    fail("its version resource does not hold the product version ${VERSION_TEXT}")
+  endif()
 else()
   execute_process(COMMAND ${NM} -D --defined-only ${MODULE} OUTPUT_VARIABLE _defined RESULT_VARIABLE _rc)
   if(NOT _rc EQUAL 0)
@@ -119,26 +218,42 @@ else()
   if(_needed AND NOT _needed STREQUAL "libc.so.6")
     fail("needs ${_needed}; expected libc.so.6 only")
   endif()
+  # The SONAME that ldconfig links and programs record (lib<module>.so.<major>).
+  if(SONAME)
+    string(REGEX MATCH "SONAME[ \t]+([^\n]+)" _m "${_dyn}")
+    if(NOT CMAKE_MATCH_1 STREQUAL SONAME)
+      fail("has the SONAME '${CMAKE_MATCH_1}', expected ${SONAME}")
+    endif()
+  endif()
 endif()
 
 # No static constructors, no thread-local data, no writable state: the
 # module's only data is constant.
 execute_process(COMMAND ${OBJDUMP} -h ${MODULE} OUTPUT_VARIABLE _sections)
-string(REGEX MATCHALL "\n +[0-9]+ +[^ ]+ +[0-9a-f]+" _rows "${_sections}")
+# Rows "  1 .data 00000010 <vma> <lma> <offset> 2**4".
+string(REGEX MATCHALL "\n *[0-9]+ +[^ ]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +2\\*\\*[0-9]+" _rows "${_sections}")
 set(_writable 0)
+set(_pointer_slot ${POINTER})
 foreach(_row IN LISTS _rows)
-  string(REGEX MATCH "([^ ]+) +([0-9a-f]+)$" _m "${_row}")
+  string(REGEX MATCH "([^ ]+) +([0-9a-f]+) +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +2\\*\\*([0-9]+)$" _m "${_row}")
   set(_section ${CMAKE_MATCH_1})
   set(_size ${CMAKE_MATCH_2})
+  set(_align_log ${CMAKE_MATCH_3})
   if(DISPATCH AND _section MATCHES "^\\.(data|bss)$")
     math(EXPR _writable "${_writable} + 0x${_size}")
+    # The x86-64 COFF assembler pads every section to its alignment (16
+    # bytes): the one pointer then fills a slot of that size.
+    if(KIND STREQUAL "pe" AND NOT _size MATCHES "^0+$")
+      math(EXPR _align "1 << ${_align_log}")
+      math(EXPR _pointer_slot "(${POINTER} + ${_align} - 1) / ${_align} * ${_align}")
+    endif()
   elseif(_section MATCHES "^\\.(init_array|fini_array|ctors|dtors|CRT|tls|data|bss)$"
      AND NOT _size MATCHES "^0+$")
     fail("has a non-empty ${_section} section (constructors or writable state)")
   endif()
 endforeach()
-if(DISPATCH AND NOT _writable EQUAL POINTER)
-  fail("has ${_writable} bytes of writable data; expected one pointer, ${POINTER} bytes")
+if(DISPATCH AND NOT _writable EQUAL _pointer_slot)
+  fail("has ${_writable} bytes of writable data; expected one pointer, ${POINTER} bytes (${_pointer_slot} as laid out)")
 endif()
 
 if(_failures)

@@ -32,5 +32,29 @@ int main(void) {
     return 1;
   }
   printf("link consumer: %s answers, '=' at %d\n", v->moduleName, (int)pos);
+  /* The header's extras: a function-pointer type with the export's calling
+   * convention (called twice: a wrong convention on 32-bit x86 would leave
+   * the stack off by the arguments after the first call), the version
+   * macros (against the version of the build, NUQ_PROJECT_VERSION_NUMBER), the
+   * status names. */
+  {
+    nuqsFindC_8u_fn find = &nuqsFindC_8u;
+    int32_t again = -2;
+    if (find(text, 9, 'v', &pos) != nuqStatusOk || find(text, 9, '=', &again) != nuqStatusOk || pos != 4 ||
+        again != 3) {
+      fprintf(stderr, "link consumer: through nuqsFindC_8u_fn, positions %d and %d\n", (int)pos, (int)again);
+      return 1;
+    }
+    if (NUQCH_VERSION_MAJOR != v->versionMajor || NUQCH_VERSION_MINOR != v->versionMinor ||
+        NUQCH_VERSION_BUILD_HIGH != v->buildHigh || NUQCH_VERSION_BUILD_LOW != v->buildLow ||
+        strcmp(NUQCH_VERSION_TEXT, v->versionText) != 0 || NUQCH_VERSION != NUQ_PROJECT_VERSION_NUMBER) {
+      fprintf(stderr, "link consumer: the header's version macros differ from the record\n");
+      return 1;
+    }
+    if (strcmp(nuqStatusName(nuqsFindC_8u(NULL, 1, 0, &pos)), "nuqStatusNullPointer") != 0) {
+      fprintf(stderr, "link consumer: nuqStatusName of a null pointer's status\n");
+      return 1;
+    }
+  }
   return 0;
 }

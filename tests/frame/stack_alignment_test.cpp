@@ -2,7 +2,10 @@
 // export is called here through a trampoline that enters it at each of the
 // four stack alignments modulo 16, with sizes that reach the SIMD paths; the
 // results must be the same at every alignment, the export must pop exactly
-// its own arguments (stdcall) and keep the callee-saved registers.
+// its own arguments (stdcall) and keep the callee-saved registers. x86-64
+// callers keep the stack 16-byte aligned by rule; the 64-bit Windows
+// convention (callee-saved registers, argument halves, flags) is checked
+// by frame/win64_calls.cpp.
 #include <gtest/gtest.h>
 
 #if defined(__i386__)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "common/module.h"
 
@@ -15,7 +16,15 @@ TEST(Version, RecordAsPublished) {
   EXPECT_EQ(v->buildLow, 14);
   const char code[4] = {nuqtest::variantCode()[0], nuqtest::variantCode()[1], 0, 0};
   EXPECT_EQ(std::memcmp(v->cpuCode, code, 4), 0);
+  // The record keeps the name the interface has always reported: the DLL's
+  // file name on Windows, nuqch<code>.so on Linux, where the file itself is
+  // libnuqch<code>.so.4.0.19.14 (the system's naming, for ldconfig and -l).
+  EXPECT_STREQ(v->moduleName, nuqtest::moduleRecordName());
+#if defined(_WIN32)
   EXPECT_STREQ(v->moduleName, nuqtest::moduleFile());
+#else
+  EXPECT_EQ(std::string("lib") + v->moduleName + ".4", nuqtest::moduleFile());
+#endif
   EXPECT_STREQ(v->versionText, "v4.0");
   EXPECT_STREQ(v->buildDateText, "Oct 13 2003");
 }

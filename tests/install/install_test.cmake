@@ -6,13 +6,16 @@ cmake_policy(VERSION 3.25)
 #   cmake -DMODE=find_package -DGENERATOR=<gen> [-DTOOLCHAIN=<file>] <common> -P install_test.cmake
 #   cmake -DMODE=pkg_config -DPKG_CONFIG=<pkgconf> -DVERSION=<x.y.z.w> -DCC=<cc> -DCFLAGS=<flags>
 #         -DCXX=<c++> -DCXXFLAGS=<flags> <common> -P install_test.cmake
+#   cmake -DMODE=subproject -DVIA=<add_subdirectory|fetchcontent> -DSOURCE_DIR=<source>
+#         -DGENERATOR=<gen> <common> -P install_test.cmake
 #
-# <common>: -DSCRATCH=<dir> -DMODULES=<m>,<m>... -DPLATFORM=<linux64|linux32|win32>
+# <common>: -DSCRATCH=<dir> -DMODULES=<m>,<m>... -DPLATFORM=<linux64|linux32|win32|win64>
 #           -DEXAMPLES=<examples dir> [-DEMULATOR=<runner of target programs>]
 # The installed tree is <SCRATCH>/tree.
 
 string(REPLACE "," ";" MODULES "${MODULES}")
 set(TREE ${SCRATCH}/tree)
+string(REGEX MATCH "^[0-9]+" VERSION_MAJOR "${VERSION}")
 
 # nuqch<code> -> <code>, nuqch -> nuqch: the imported target nuqch::<code>.
 function(module_code module out)
@@ -124,13 +127,14 @@ if(MODE STREQUAL "tree")
   foreach(_m IN LISTS MODULES)
     pc_name(${_m} _pc)
     list(APPEND _want lib/pkgconfig/${_pc}.pc)
-    if(PLATFORM STREQUAL "win32")
+    if(PLATFORM MATCHES "^win")
       list(APPEND _want bin/${_m}.dll lib/${_m}.lib)
       if(_m MATCHES "^nuqch[a-z][0-9]$")
         list(APPEND _want lib/${_m}.def)
       endif()
     else()
-      list(APPEND _want lib/${_m}.so)
+      # The module, its SONAME link and the linker's link.
+      list(APPEND _want lib/lib${_m}.so.${VERSION} lib/lib${_m}.so.${VERSION_MAJOR} lib/lib${_m}.so)
     endif()
   endforeach()
   set(_failures "")
@@ -154,14 +158,14 @@ if(MODE STREQUAL "tree")
 
   # The version file: the exports and ordinals stay within a major version;
   # a package serves only builds of its own pointer size and platform.
-  if(PLATFORM STREQUAL "linux64")
+  if(PLATFORM MATCHES "64$")
     set(_bytes 8)
     set(_other_bytes 4)
   else()
     set(_bytes 4)
     set(_other_bytes 8)
   endif()
-  if(PLATFORM STREQUAL "win32")
+  if(PLATFORM MATCHES "^win")
     set(_windows TRUE)
   else()
     set(_windows FALSE)
@@ -209,7 +213,7 @@ elseif(MODE STREQUAL "find_package")
     if(TOOLCHAIN)
       list(APPEND _args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
     endif()
-    if(PLATFORM STREQUAL "win32")
+    if(PLATFORM MATCHES "^win")
       # A cross build looks for packages only under its target's root
       # (CMAKE_FIND_ROOT_PATH); nuqch_DIR names the package directly.
       list(APPEND _args -Dnuqch_DIR=${TREE}/lib/cmake/nuqch)
@@ -264,7 +268,7 @@ elseif(MODE STREQUAL "pkg_config")
         set(_cc "${CC} ${CFLAGS}")
       endif()
       set(_pkg "${PKG_CONFIG} --cflags --libs ${_pc}")
-      if(PLATFORM STREQUAL "win32")
+      if(PLATFORM MATCHES "^win")
         # The program finds the DLL through the search path (WINEPATH here).
         set(_program ${_build}/${_name}-${_code}.exe)
         set(_line "${_cc} -o ${_program} ${_src} $(${_pkg}) -static")
@@ -278,12 +282,54 @@ elseif(MODE STREQUAL "pkg_config")
         message("${_pc}: built; not run, this processor lacks ${_lack}")
         continue()
       endif()
-      if(PLATFORM STREQUAL "win32")
+      if(PLATFORM MATCHES "^win")
         set(ENV{WINEPATH} "Z:${TREE}/bin")
       endif()
       check_example(${_program} ${_name})
     endforeach()
   endforeach()
+
+elseif(MODE STREQUAL "subproject")
+  # examples/ with this source tree as its subproject (VIA add_subdirectory
+  # or FetchContent from the local path), as a parent project of its own
+  # that sets no C++ standard and no output folders: the library builds its
+  # modules and nothing else, names them nuqch::<code> as the package does,
+  # gives nuqch::cxx its C++20, and adds no install rules.
+  set(_build ${SCRATCH}/subproject-${VIA})
+  file(REMOVE_RECURSE ${_build})
+  if(VIA STREQUAL "add_subdirectory")
+    set(_from -DNUQCH_SOURCE_DIR=${SOURCE_DIR})
+  else()
+    set(_from -DNUQCH_FETCH_SOURCE=${SOURCE_DIR})
+  endif()
+  run(${CMAKE_COMMAND} -S ${EXAMPLES} -B ${_build} -G ${GENERATOR} ${_from})
+  run(${CMAKE_COMMAND} --build ${_build} --parallel 4)
+  set(_failures "")
+  foreach(_dir IN ITEMS bin lib)
+    if(EXISTS ${_build}/${_dir})
+      string(APPEND _failures "  the subproject wrote into the parent's ${_dir}/\n")
+    endif()
+  endforeach()
+  file(GLOB_RECURSE _test_programs ${_build}/*nuqch_tests*)
+  if(_test_programs)
+    string(APPEND _failures "  the subproject built its tests: ${_test_programs}\n")
+  endif()
+  run(${CMAKE_COMMAND} --install ${_build} --prefix ${_build}/installed)
+  if(EXISTS ${_build}/installed)
+    file(GLOB_RECURSE _installed RELATIVE ${_build}/installed ${_build}/installed/*)
+    string(APPEND _failures "  the subproject installed files: ${_installed}\n")
+  endif()
+  if(_failures)
+    message(FATAL_ERROR "${VIA}:\n${_failures}")
+  endif()
+  message("$ ctest --test-dir ${_build}")
+  execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${_build} --output-on-failure
+                  RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
+  list(LENGTH EXAMPLE_SOURCES _count)
+  if(NOT _rc STREQUAL "0" OR NOT _out MATCHES "100% tests passed, 0 tests failed out of ${_count}\n")
+    message(FATAL_ERROR "the examples through ${VIA} failed (${_rc}):\n${_out}")
+  endif()
+  message("${VIA}: ${_count} examples built and run, output as expected")
 
 else()
   message(FATAL_ERROR "unknown MODE '${MODE}'")

@@ -110,7 +110,7 @@ TEST(DifferentialVersion, ConstantRecord) {
   EXPECT_EQ(v->buildHigh, 19);
   EXPECT_EQ(v->buildLow, 14);
   EXPECT_EQ(std::string(v->cpuCode, 4), std::string(nuqtest::variantCode()) + std::string(2, '\0'));
-  EXPECT_STREQ(v->moduleName, nuqtest::moduleFile());
+  EXPECT_STREQ(v->moduleName, nuqtest::moduleRecordName());
   EXPECT_STREQ(v->versionText, "v4.0");
   EXPECT_STREQ(v->buildDateText, "Oct 13 2003");
 }

@@ -23,11 +23,35 @@
 typedef HMODULE Module;
 static Module openModule(const char* path) { return LoadLibraryA(path); }
 static void* symbol(Module m, const char* name) { return (void*)GetProcAddress(m, name); }
+/* The loader's own reason for the last failure: its error code and text
+ * (193, "is not a valid Win32 application", for a module of the other
+ * pointer size). */
+static const char* loadError(void) {
+  static char text[512];
+  const DWORD code = GetLastError();
+  int n = snprintf(text, sizeof text, "error %lu", (unsigned long)code);
+  if (n > 0 && n < (int)sizeof text - 3) {
+    char* at = text + n;
+    at[0] = ':', at[1] = ' ';
+    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0, at + 2,
+                        (DWORD)(sizeof text - (size_t)n - 2), NULL))
+      at[0] = '\0';
+  }
+  for (n = (int)strlen(text); n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' '); --n)
+    text[n - 1] = '\0';
+  return text;
+}
 #else
 #  include <dlfcn.h>
 typedef void* Module;
 static Module openModule(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
 static void* symbol(Module m, const char* name) { return dlsym(m, name); }
+/* The loader's own reason ("wrong ELF class: ELFCLASS32" for a module of the
+ * other pointer size, "cannot open shared object file" for a missing one). */
+static const char* loadError(void) {
+  const char* e = dlerror();
+  return e ? e : "unknown reason";
+}
 #endif
 
 typedef const NuqLibVersion*(NUQ_CALL* GetLibVersionFn)(void);
@@ -45,7 +69,7 @@ int main(int argc, char** argv) {
   }
   Module m = openModule(argv[1]);
   if (!m) {
-    fprintf(stderr, "nuqinfo: cannot load %s\n", argv[1]);
+    fprintf(stderr, "nuqinfo: cannot load %s: %s\n", argv[1], loadError());
     return 1;
   }
   GetLibVersionFn getVersion = (GetLibVersionFn)symbol(m, "nuqchGetLibVersion");
