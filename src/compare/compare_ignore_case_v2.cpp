@@ -59,7 +59,7 @@ inline int32_t foldUnit(U unit) {
 }
 
 template <CaseFold F, class U>
-inline int32_t foldedDifference(const U* first, const U* second, std::size_t i) {
+[[gnu::always_inline]] inline int32_t foldedDifference(const U* first, const U* second, std::size_t i) {
   return foldUnit<F>(loadUnit(first + i)) - foldUnit<F>(loadUnit(second + i));
 }
 
@@ -79,41 +79,53 @@ struct FoldLanes {
   static constexpr U kLettersEnd = static_cast<U>(kSignBit + kLatinLetters);  // signed: below it, a letter
 };
 
+// A unit value in every lane, built from a general register: loaded as a
+// constant it would need the module's data address, which 32-bit code sets
+// up by a call on every entry to an export.
+template <class U>
+inline uint32_t splatWord(U value) {
+  uint32_t word = static_cast<uint32_t>(value) * (sizeof(U) == 1 ? 0x01010101u : 0x00010001u);
+  asm("" : "+r"(word));  // keeps the compiler from turning it into a constant again
+  return word;
+}
+
+template <class U>
+inline __m256i splat256(U value) {
+  return _mm256_set1_epi32(static_cast<int>(splatWord(value)));
+}
+
+template <class U>
+inline __m128i splat128(U value) {
+  return _mm_set1_epi32(static_cast<int>(splatWord(value)));
+}
+
 template <class U>
 inline __m256i foldEqual(__m256i x, __m256i y) {
   using L = FoldLanes<U>;
-  const __m256i caseBit = broadcast(L::kCaseBit);
+  const __m256i caseBit = splat256(L::kCaseBit);
   const __m256i small = _mm256_or_si256(x, caseBit);
   if constexpr (sizeof(U) == 1) {
-    const __m256i letter = _mm256_cmpgt_epi8(broadcast(L::kLettersEnd), _mm256_add_epi8(small, broadcast(L::kToLowest)));
+    const __m256i letter = _mm256_cmpgt_epi8(splat256(L::kLettersEnd), _mm256_add_epi8(small, splat256(L::kToLowest)));
     const __m256i partner = _mm256_cmpeq_epi8(_mm256_xor_si256(x, y), caseBit);
     return _mm256_or_si256(_mm256_cmpeq_epi8(x, y), _mm256_and_si256(letter, partner));
   } else {
-    const __m256i letter = _mm256_cmpgt_epi16(broadcast(L::kLettersEnd), _mm256_add_epi16(small, broadcast(L::kToLowest)));
+    const __m256i letter = _mm256_cmpgt_epi16(splat256(L::kLettersEnd), _mm256_add_epi16(small, splat256(L::kToLowest)));
     const __m256i partner = _mm256_cmpeq_epi16(_mm256_xor_si256(x, y), caseBit);
     return _mm256_or_si256(_mm256_cmpeq_epi16(x, y), _mm256_and_si256(letter, partner));
   }
 }
 
 template <class U>
-inline __m128i broadcast128(U value) {
-  if constexpr (sizeof(U) == 1)
-    return _mm_set1_epi8(static_cast<char>(value));
-  else
-    return _mm_set1_epi16(static_cast<short>(value));
-}
-
-template <class U>
 inline __m128i foldEqual(__m128i x, __m128i y) {
   using L = FoldLanes<U>;
-  const __m128i caseBit = broadcast128(L::kCaseBit);
+  const __m128i caseBit = splat128(L::kCaseBit);
   const __m128i small = _mm_or_si128(x, caseBit);
   if constexpr (sizeof(U) == 1) {
-    const __m128i letter = _mm_cmpgt_epi8(broadcast128(L::kLettersEnd), _mm_add_epi8(small, broadcast128(L::kToLowest)));
+    const __m128i letter = _mm_cmpgt_epi8(splat128(L::kLettersEnd), _mm_add_epi8(small, splat128(L::kToLowest)));
     const __m128i partner = _mm_cmpeq_epi8(_mm_xor_si128(x, y), caseBit);
     return _mm_or_si128(_mm_cmpeq_epi8(x, y), _mm_and_si128(letter, partner));
   } else {
-    const __m128i letter = _mm_cmpgt_epi16(broadcast128(L::kLettersEnd), _mm_add_epi16(small, broadcast128(L::kToLowest)));
+    const __m128i letter = _mm_cmpgt_epi16(splat128(L::kLettersEnd), _mm_add_epi16(small, splat128(L::kToLowest)));
     const __m128i partner = _mm_cmpeq_epi16(_mm_xor_si128(x, y), caseBit);
     return _mm_or_si128(_mm_cmpeq_epi16(x, y), _mm_and_si128(letter, partner));
   }
@@ -153,11 +165,17 @@ inline __m128i pairOf(const uint8_t* p, std::size_t bytes) {
 
 // ---- Events to the result ------------------------------------------------------
 
+// Everything a case-insensitive export runs is inlined into it: a call
+// from inside the vector code could leave the upper halves of the 256-bit
+// registers in use on return (the compiler keeps a register live across a
+// call it knows, and then omits vzeroupper), which slows down SSE code of
+// the caller.
+
 // The result from an event mask over two ranges of the strings: bits
 // [0, W) stand for bytes [lo, lo + W), bits [W, 2W) for bytes [hi, hi + W),
 // lo <= hi. 0 when no event holds a difference.
 template <class U, CaseFold F>
-inline int32_t resolve(const U* first, const U* second, uint32_t events, std::size_t w, std::size_t lo, std::size_t hi) {
+[[gnu::always_inline]] inline int32_t resolve(const U* first, const U* second, uint32_t events, std::size_t w, std::size_t lo, std::size_t hi) {
   while (events != 0) {
     const std::size_t k = static_cast<std::size_t>(std::countr_zero(events));
     const std::size_t byte = k < w ? lo + k : hi + (k - w);
@@ -181,8 +199,10 @@ template <class U, CaseFold F>
   const __m256i k1 = keptLanes<U>(at(first, hi), at(second, hi));
   if (byteMask(_mm256_and_si256(k0, k1)) == kAllKept) [[likely]]
     return 0;
-  if (const int32_t d = resolve<U, F>(first, second, ~byteMask(k0), kBlockBytes, lo, lo); d != 0) return d;
-  return resolve<U, F>(first, second, ~byteMask(k1), kBlockBytes, hi, hi);
+  // Both masks before any look-up: no vector stays live from here on.
+  const uint32_t e0 = ~byteMask(k0), e1 = ~byteMask(k1);
+  if (const int32_t d = resolve<U, F>(first, second, e0, kBlockBytes, lo, lo); d != 0) return d;
+  return resolve<U, F>(first, second, e1, kBlockBytes, hi, hi);
 }
 
 // Strings of more than 64 bytes: pairs of blocks going up, then one pair
