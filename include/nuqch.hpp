@@ -939,7 +939,9 @@ using piece_of = std::conditional_t<std::is_same_v<C, std::uint8_t>, std::span<c
 }  // namespace detail
 
 template <class C>
-class split_view : public std::ranges::view_interface<split_view<C>> {
+// (A view by its tag rather than through std::ranges::view_interface, which
+// clang 14 cannot use with the GNU C++ library's ranges.)
+class split_view : public std::ranges::view_base {
   using U = detail::lib_unit<C>;
 
  public:

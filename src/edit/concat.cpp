@@ -1,6 +1,6 @@
 // Concatenation exports: two strings, a set of strings, and a set with one
-// separator element between neighbours, each string moved by one call of
-// the forward copy.
+// separator element between neighbours, each string moved by one forward
+// copy of the engine (inline for short strings).
 //
 // The set forms test their array entries one string at a time, just before
 // that string is copied, so a bad entry stops the loop with the strings
@@ -11,14 +11,49 @@
 namespace nuq {
 namespace {
 
+// The two copies through the engine, for strings longer than the inline
+// short copy; out of line, so that short strings are joined without a call
+// and need no stack frame.
+template <class U>
+[[gnu::noinline]] NuqStatus concatTwoSteps(const U* first, int32_t firstLen, const U* second, int32_t secondLen,
+                                           U* dst) {
+  (void)copyElems(first, dst, firstLen);
+  (void)copyElems(second, dst + firstLen, secondLen);
+  return nuqStatusOk;
+}
+
 // The destination may be the first source itself: the first copy then
 // writes each element back onto itself and the second appends behind it.
 template <class U>
 NuqStatus concatTwo(const U* first, int32_t firstLen, const U* second, int32_t secondLen, U* dst) {
   if (NuqStatus st = checkPointers(first, second, dst)) return st;
   if (NuqStatus st = checkLengths(firstLen, secondLen)) return st;
-  (void)copyElems(first, dst, firstLen);
-  (void)copyElems(second, dst + firstLen, secondLen);
+  if (isShortCopy<U>(firstLen) && isShortCopy<U>(secondLen)) {
+    moveShortElems(first, dst, firstLen);
+    moveShortElems(second, dst + firstLen, secondLen);
+    return nuqStatusOk;
+  }
+  return concatTwoSteps(first, firstLen, second, secondLen, dst);
+}
+
+// The set loop from string `from` on, through the engine: string `from`
+// (s, n) has passed its tests and its separator is written, `out` is where
+// it goes. Out of line, entered where the loop below meets its first string
+// longer than the inline short copy.
+template <class U, bool Separated>
+[[gnu::noinline]] NuqStatus concatSetFrom(const U* const* strs, const int32_t* lens, int32_t count, U sep, U* out,
+                                          int32_t from, const U* s, int32_t n) {
+  (void)copyElems(s, out, n);
+  out += n;
+  for (int32_t i = from + 1; i < count; ++i) {
+    s = strs[i];
+    if (s == nullptr) return nuqStatusNullPointer;
+    n = lens[i];
+    if (n < 0) return nuqStatusBadLength;
+    if constexpr (Separated) *out++ = sep;
+    (void)copyElems(s, out, n);
+    out += n;
+  }
   return nuqStatusOk;
 }
 
@@ -41,7 +76,8 @@ NuqStatus concatSet(const U* const* strs, const int32_t* lens, int32_t count, ui
     if constexpr (Separated) {
       if (i > 0) *out++ = sep;
     }
-    (void)copyElems(s, out, n);
+    if (!isShortCopy<U>(n)) return concatSetFrom<U, Separated>(strs, lens, count, sep, out, i, s, n);
+    moveShortElems(s, out, n);
     out += n;
   }
   return nuqStatusOk;

@@ -1,7 +1,8 @@
 // Insertion and removal exports, in a copy form and an in-place form.
 //
-// Every step is one call of the copy and move engine; which of the two
-// serves a step, and the order of the steps, decide which overlaps work:
+// Every step is one copy or move of the engine (inline for short strings);
+// which of the two serves a step, and the order of the steps, decide which
+// overlaps work:
 //   insert, copy form:     copy head, move tail up, copy inserted string
 //                          (so the destination may be the source itself);
 //   insert, in place:      move tail up, copy inserted string;
@@ -15,11 +16,48 @@
 namespace nuq {
 namespace {
 
-// A removal bound pos + count taken at its true value: both are already
-// known to be 0 or more, and their sum can pass INT32_MAX, which must fail
-// rather than wrap to a small or negative number.
+// A removal bound pos + count <= len taken at its true value: pos and count
+// are already known to be 0 or more, and their sum can pass INT32_MAX,
+// which must fail rather than wrap to a small or negative number. Once pos
+// <= len, len - pos lies in [0, INT32_MAX], so the second test cannot wrap
+// either (and needs no 64-bit sum on the 32-bit targets).
 constexpr bool removalFits(int32_t pos, int32_t count, int32_t len) {
-  return static_cast<int64_t>(pos) + count <= len;
+  return pos <= len && count <= len - pos;
+}
+
+// The steps of each form through the engine, for strings longer than the
+// inline short copy; out of line, so that the short forms run without a
+// call and need no stack frame.
+template <class U>
+[[gnu::noinline]] NuqStatus insertCopySteps(const U* src, int32_t srcLen, const U* ins, int32_t insLen, U* dst,
+                                            int32_t pos) {
+  (void)copyElems(src, dst, pos);
+  (void)moveElems(src + pos, dst + pos + insLen, srcLen - pos);
+  (void)copyElems(ins, dst + pos, insLen);
+  return nuqStatusOk;
+}
+
+template <class U>
+[[gnu::noinline]] NuqStatus insertInPlaceSteps(const U* ins, int32_t insLen, U* str, int32_t* len, int32_t n,
+                                               int32_t pos) {
+  (void)moveElems(str + pos, str + pos + insLen, n - pos);
+  (void)copyElems(ins, str + pos, insLen);
+  *len = n + insLen;
+  return nuqStatusOk;
+}
+
+template <class U>
+[[gnu::noinline]] NuqStatus removeCopySteps(const U* src, int32_t srcLen, U* dst, int32_t pos, int32_t count) {
+  (void)copyElems(src, dst, pos);
+  (void)copyElems(src + pos + count, dst + pos, srcLen - pos - count);
+  return nuqStatusOk;
+}
+
+template <class U>
+[[gnu::noinline]] NuqStatus removeInPlaceSteps(U* str, int32_t* len, int32_t n, int32_t pos, int32_t count) {
+  (void)moveElems(str + pos + count, str + pos, n - pos - count);
+  *len = n - count;
+  return nuqStatusOk;
 }
 
 template <class U>
@@ -27,10 +65,13 @@ NuqStatus insertCopy(const U* src, int32_t srcLen, const U* ins, int32_t insLen,
   if (NuqStatus st = checkPointers(src, ins, dst)) return st;
   if (NuqStatus st = checkLengths(srcLen, insLen, pos)) return st;
   if (pos > srcLen) return nuqStatusBadLength;
-  (void)copyElems(src, dst, pos);
-  (void)moveElems(src + pos, dst + pos + insLen, srcLen - pos);
-  (void)copyElems(ins, dst + pos, insLen);
-  return nuqStatusOk;
+  if (isShortCopy<U>(srcLen) && isShortCopy<U>(insLen)) {
+    moveShortElems(src, dst, pos);
+    moveShortElems(src + pos, dst + pos + insLen, srcLen - pos);
+    moveShortElems(ins, dst + pos, insLen);
+    return nuqStatusOk;
+  }
+  return insertCopySteps(src, srcLen, ins, insLen, dst, pos);
 }
 
 template <class U>
@@ -41,10 +82,13 @@ NuqStatus insertInPlace(const U* ins, int32_t insLen, U* str, int32_t* len, int3
   if (pos > n) return nuqStatusBadLength;
   // The new length must fit the caller's 32-bit length variable.
   if (insLen > INT32_MAX - n) return nuqStatusBadLength;
-  (void)moveElems(str + pos, str + pos + insLen, n - pos);
-  (void)copyElems(ins, str + pos, insLen);
-  *len = n + insLen;
-  return nuqStatusOk;
+  if (isShortCopy<U>(n - pos) && isShortCopy<U>(insLen)) {
+    moveShortElems(str + pos, str + pos + insLen, n - pos);
+    moveShortElems(ins, str + pos, insLen);
+    *len = n + insLen;
+    return nuqStatusOk;
+  }
+  return insertInPlaceSteps(ins, insLen, str, len, n, pos);
 }
 
 // The source length has no test of its own: a negative one fails the bound,
@@ -54,9 +98,13 @@ NuqStatus removeCopy(const U* src, int32_t srcLen, U* dst, int32_t pos, int32_t 
   if (NuqStatus st = checkPointers(src, dst)) return st;
   if (NuqStatus st = checkLengths(count, pos)) return st;
   if (!removalFits(pos, count, srcLen)) return nuqStatusBadLength;
-  (void)copyElems(src, dst, pos);
-  (void)copyElems(src + pos + count, dst + pos, srcLen - pos - count);
-  return nuqStatusOk;
+  const int32_t tail = srcLen - pos - count;
+  if (isShortCopy<U>(pos) && isShortCopy<U>(tail)) {
+    moveShortElems(src, dst, pos);
+    moveShortElems(src + pos + count, dst + pos, tail);
+    return nuqStatusOk;
+  }
+  return removeCopySteps(src, srcLen, dst, pos, count);
 }
 
 template <class U>
@@ -65,9 +113,12 @@ NuqStatus removeInPlace(U* str, int32_t* len, int32_t pos, int32_t count) {
   const int32_t n = *len;
   if (NuqStatus st = checkLengths(count, n, pos)) return st;
   if (!removalFits(pos, count, n)) return nuqStatusBadLength;
-  (void)moveElems(str + pos + count, str + pos, n - pos - count);
-  *len = n - count;
-  return nuqStatusOk;
+  if (isShortCopy<U>(n - pos - count)) {
+    moveShortElems(str + pos + count, str + pos, n - pos - count);
+    *len = n - count;
+    return nuqStatusOk;
+  }
+  return removeInPlaceSteps(str, len, n, pos, count);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // Assumptions:
 //  - AVX2: unaligned 256-bit loads and stores, compares of 8-bit and
 //    16-bit lanes, the byte blend; SSE4.1 for the same on 16, 8 and 4
-//    bytes. The compiler closes the function with vzeroupper.
+//    bytes. The compiler closes every function that uses 256-bit registers
+//    with vzeroupper; below 32 bytes none is used.
 //  - The caller has tested the pointers and passes a length of 0 or more.
 //    A 16-bit string may start at an odd address.
 //
@@ -22,6 +23,8 @@
 //    below the source a store reaches only source bytes already loaded:
 //    the result is that of the ascending element pass, and every
 //    destination element is written once.
+//  - Below 32 bytes only the 16, 8, 4-byte and element steps run, inline in
+//    the frame (the entry is an inline function; the loops are out of line).
 //  - No byte outside the two ranges is read or written.
 #include "edit/replace.h"
 #include "frame/lanes_v2.h"
@@ -52,44 +55,24 @@ inline __m128i replaced(__m128i v, __m128i oldLanes, __m128i newLanes) {
   return _mm_blendv_epi8(v, newLanes, eq);
 }
 
+// The value in every lane of 16 bytes (no 256-bit register on the short
+// path, so the upper state stays clean there).
+template <class U>
+inline __m128i broadcast16(U value) {
+  if constexpr (sizeof(U) == 1)
+    return _mm_set1_epi8(static_cast<char>(value));
+  else
+    return _mm_set1_epi16(static_cast<short>(value));
+}
+
 inline __m256i load32(const Byte* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 inline void store32(Byte* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
-}  // namespace
-
+// The last 0 to 31 bytes: 16, 8 and 4 bytes by the bits of the count,
+// then the one to three elements left; lanes of 16 bytes only.
 template <class U>
-void replaceChar(const U* src, U* dst, int32_t len, U oldValue, U newValue) {
-  const uintptr_t sa = addressOf(src);
-  const uintptr_t da = addressOf(dst);
-  std::size_t n = static_cast<std::size_t>(len) * sizeof(U);
-  if (da > sa && da - sa < n) {
-    replaceElems(src, dst, 0, len, oldValue, newValue);
-    return;
-  }
-
-  const Byte* s = reinterpret_cast<const Byte*>(src);
-  Byte* d = reinterpret_cast<Byte*>(dst);
-  const __m256i oldLanes = broadcast(oldValue);
-  const __m256i newLanes = broadcast(newValue);
-  // Four loads before four stores: the stores reach at most the bytes just
-  // loaded, never the ones the next step loads.
-  for (; n >= kPassBytes; s += kPassBytes, d += kPassBytes, n -= kPassBytes) {
-    const __m256i a = load32(s);
-    const __m256i b = load32(s + kBlockBytes);
-    const __m256i c = load32(s + 2 * kBlockBytes);
-    const __m256i e = load32(s + 3 * kBlockBytes);
-    store32(d, replaced<U>(a, oldLanes, newLanes));
-    store32(d + kBlockBytes, replaced<U>(b, oldLanes, newLanes));
-    store32(d + 2 * kBlockBytes, replaced<U>(c, oldLanes, newLanes));
-    store32(d + 3 * kBlockBytes, replaced<U>(e, oldLanes, newLanes));
-  }
-  for (; n >= kBlockBytes; s += kBlockBytes, d += kBlockBytes, n -= kBlockBytes)
-    store32(d, replaced<U>(load32(s), oldLanes, newLanes));
-
-  // The last 0 to 31 bytes: 16, 8 and 4 bytes by the bits of the count,
-  // then the one to three elements left.
-  const __m128i oldHalf = _mm256_castsi256_si128(oldLanes);
-  const __m128i newHalf = _mm256_castsi256_si128(newLanes);
+inline void replaceTail(const Byte* s, Byte* d, std::size_t n, __m128i oldHalf, __m128i newHalf, U oldValue,
+                        U newValue) {
   if (n & 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), replaced<U>(v, oldHalf, newHalf));
@@ -112,6 +95,51 @@ void replaceChar(const U* src, U* dst, int32_t len, U oldValue, U newValue) {
   }
   replaceElems(reinterpret_cast<const U*>(s), reinterpret_cast<U*>(d), 0, static_cast<int32_t>((n & 3) / sizeof(U)),
                oldValue, newValue);
+}
+
+// From 32 bytes on: ascending steps of four 32-byte blocks, then single
+// blocks, then the tail. Out of line, so that the short path inlines into
+// the frame without it; aligned to 64 bytes, which puts the loop on the
+// start of a line (straddling two more lines it ran about 15% slower at
+// 4 KiB).
+template <class U>
+[[gnu::noinline, gnu::aligned(64)]] void replaceLong(const Byte* s, Byte* d, std::size_t n, U oldValue, U newValue) {
+  const __m256i oldLanes = broadcast(oldValue);
+  const __m256i newLanes = broadcast(newValue);
+  // Four loads before four stores: the stores reach at most the bytes just
+  // loaded, never the ones the next step loads.
+  for (; n >= kPassBytes; s += kPassBytes, d += kPassBytes, n -= kPassBytes) {
+    const __m256i a = load32(s);
+    const __m256i b = load32(s + kBlockBytes);
+    const __m256i c = load32(s + 2 * kBlockBytes);
+    const __m256i e = load32(s + 3 * kBlockBytes);
+    store32(d, replaced<U>(a, oldLanes, newLanes));
+    store32(d + kBlockBytes, replaced<U>(b, oldLanes, newLanes));
+    store32(d + 2 * kBlockBytes, replaced<U>(c, oldLanes, newLanes));
+    store32(d + 3 * kBlockBytes, replaced<U>(e, oldLanes, newLanes));
+  }
+  for (; n >= kBlockBytes; s += kBlockBytes, d += kBlockBytes, n -= kBlockBytes)
+    store32(d, replaced<U>(load32(s), oldLanes, newLanes));
+  replaceTail<U>(s, d, n, _mm256_castsi256_si128(oldLanes), _mm256_castsi256_si128(newLanes), oldValue, newValue);
+}
+
+}  // namespace
+
+// Inline: the build compiles this file in one unit with the frame, which
+// then runs the overlap test and the short path without a call.
+template <class U>
+[[gnu::always_inline]] inline void replaceChar(const U* src, U* dst, int32_t len, U oldValue, U newValue) {
+  const uintptr_t sa = addressOf(src);
+  const uintptr_t da = addressOf(dst);
+  const std::size_t n = static_cast<std::size_t>(len) * sizeof(U);
+  if (da > sa && da - sa < n) {
+    replaceElems(src, dst, 0, len, oldValue, newValue);
+    return;
+  }
+  const Byte* s = reinterpret_cast<const Byte*>(src);
+  Byte* d = reinterpret_cast<Byte*>(dst);
+  if (n >= kBlockBytes) return replaceLong<U>(s, d, n, oldValue, newValue);
+  replaceTail<U>(s, d, n, broadcast16(oldValue), broadcast16(newValue), oldValue, newValue);
 }
 
 template void replaceChar<uint8_t>(const uint8_t*, uint8_t*, int32_t, uint8_t, uint8_t);

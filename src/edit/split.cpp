@@ -9,24 +9,13 @@
 //   nuqStatusSplitIncomplete: every destination used, source left over;
 //   nuqStatusSplitTruncated:  a piece was cut to its capacity (and nothing
 //                             is left over, else the first warning wins).
-// The 8-bit split finds its delimiters through the export nuqsFindC_8u,
-// the 16-bit one through findChar_16u.
+// The variant's PieceFinder finds where each piece ends; the engine copies
+// it.
+#include "edit/split.h"
 #include "frame/copy_engine.h"
-#include "search/find_char.h"
 
 namespace nuq {
 namespace {
-
-// Index of the first delimiter among the n elements at s, or n when none.
-template <class U>
-int32_t pieceLength(const U* s, int32_t n, uint32_t delimiter) {
-  int32_t pos;
-  if constexpr (sizeof(U) == 1)
-    (void)nuqsFindC_8u(s, n, delimiter, &pos);
-  else
-    (void)findChar_16u(s, n, delimiter, &pos);
-  return pos < 0 ? n : pos;
-}
 
 template <class U>
 NuqStatus splitChar(const U* src, int32_t srcLen, uint32_t delimiter, U* const* dsts, int32_t* dstLens,
@@ -36,6 +25,7 @@ NuqStatus splitChar(const U* src, int32_t srcLen, uint32_t delimiter, U* const* 
   const int32_t destinations = *count;
   if (NuqStatus st = checkCount(destinations)) return st;
 
+  kern::PieceFinder<U> finder(src, srcLen, unitOf<U>(delimiter));
   NuqStatus result = nuqStatusOk;
   int32_t at = 0;              // read position in the source
   int32_t remaining = srcLen;  // elements from there on
@@ -51,7 +41,7 @@ NuqStatus splitChar(const U* src, int32_t srcLen, uint32_t delimiter, U* const* 
     const int32_t capacity = dstLens[i];
     if (capacity < 0) return nuqStatusBadLength;
 
-    const int32_t piece = pieceLength(src + at, remaining, delimiter);
+    const int32_t piece = finder.next() - at;
     int32_t copied = piece;
     if (capacity >= piece) {
       dstLens[i] = piece;

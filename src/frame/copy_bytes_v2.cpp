@@ -13,11 +13,12 @@
 //    range; the move takes any overlap.
 //
 // Core algorithm:
-//  - Up to 128 bytes: two (or four) moves of the widest size that fits, the
-//    first ones from the start, the last ones ending exactly at the end, so
-//    that they overlap in the middle instead of looping over a tail: 1,
-//    2+2, 4+4, 8+8, 16+16, 32+32 or 4 x 32 bytes. All loads come before the
-//    first store, so this also moves overlapping ranges.
+//  - Up to 256 bytes: two (four, eight) moves of the widest size that fits,
+//    the first ones from the start, the last ones ending exactly at the
+//    end, so that they overlap in the middle instead of looping over a
+//    tail: 1, 2+2, 4+4, 8+8, 16+16, 32+32, 4 x 32 or 8 x 32 bytes. All
+//    loads come before the first store, so this also moves overlapping
+//    ranges.
 //  - Longer ranges, ascending: the first 32 bytes are loaded and kept in a
 //    register; the destination goes on from its next 32-byte boundary, four
 //    aligned 32-byte stores per pass while more than 128 bytes remain; the
@@ -57,7 +58,7 @@ using Byte = std::uint8_t;
 
 constexpr std::size_t kVectorBytes = 32;  // one 256-bit register
 // Ranges up to this size are a fixed set of moves from both ends.
-constexpr std::size_t kShortBytes = 4 * kVectorBytes;
+constexpr std::size_t kShortBytes = 8 * kVectorBytes;
 // One pass of the loops: four 32-byte moves, two cache lines.
 constexpr std::size_t kLoopBytes = 4 * kVectorBytes;
 inline std::uintptr_t addressOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
@@ -85,16 +86,20 @@ inline void moveEnds16(const Byte* s, Byte* d, std::size_t n) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16), b);
 }
 
-// 0 to kShortBytes bytes; every load before the first store.
+// 0 to 32 bytes: two moves of the widest size that fits.
+inline void copyUpTo32(const Byte* s, Byte* d, std::size_t n) {
+  if (n >= 16) return moveEnds16(s, d, n);
+  if (n >= 8) return moveEnds<std::uint64_t>(s, d, n);
+  if (n >= 4) return moveEnds<std::uint32_t>(s, d, n);
+  if (n >= 2) return moveEnds<std::uint16_t>(s, d, n);
+  if (n == 1) *d = *s;
+}
+
+// 0 to kShortBytes bytes; every load before the first store. The engine
+// copies up to 32 bytes inline and sends only longer ranges here, so those
+// are tested first.
 inline void copyShort(const Byte* s, Byte* d, std::size_t n) {
-  if (n <= 16) {
-    if (n >= 8) return moveEnds<std::uint64_t>(s, d, n);
-    if (n >= 4) return moveEnds<std::uint32_t>(s, d, n);
-    if (n >= 2) return moveEnds<std::uint16_t>(s, d, n);
-    if (n == 1) *d = *s;
-    return;
-  }
-  if (n <= 32) return moveEnds16(s, d, n);
+  if (n <= kVectorBytes) return copyUpTo32(s, d, n);
   if (n <= 2 * kVectorBytes) {
     const __m256i a = load32(s);
     const __m256i b = load32(s + n - kVectorBytes);
@@ -102,14 +107,35 @@ inline void copyShort(const Byte* s, Byte* d, std::size_t n) {
     store32(d + n - kVectorBytes, b);
     return;
   }
-  const __m256i a = load32(s);
-  const __m256i b = load32(s + kVectorBytes);
-  const __m256i c = load32(s + n - 2 * kVectorBytes);
-  const __m256i e = load32(s + n - kVectorBytes);
-  store32(d, a);
-  store32(d + kVectorBytes, b);
-  store32(d + n - 2 * kVectorBytes, c);
-  store32(d + n - kVectorBytes, e);
+  if (n <= 4 * kVectorBytes) {
+    const __m256i a = load32(s);
+    const __m256i b = load32(s + kVectorBytes);
+    const __m256i c = load32(s + n - 2 * kVectorBytes);
+    const __m256i e = load32(s + n - kVectorBytes);
+    store32(d, a);
+    store32(d + kVectorBytes, b);
+    store32(d + n - 2 * kVectorBytes, c);
+    store32(d + n - kVectorBytes, e);
+    return;
+  }
+  // 129 to 256 bytes: four moves from the start, four ending at the end;
+  // eight registers, which the 32-bit targets have.
+  const __m256i a0 = load32(s);
+  const __m256i a1 = load32(s + kVectorBytes);
+  const __m256i a2 = load32(s + 2 * kVectorBytes);
+  const __m256i a3 = load32(s + 3 * kVectorBytes);
+  const __m256i b0 = load32(s + n - 4 * kVectorBytes);
+  const __m256i b1 = load32(s + n - 3 * kVectorBytes);
+  const __m256i b2 = load32(s + n - 2 * kVectorBytes);
+  const __m256i b3 = load32(s + n - kVectorBytes);
+  store32(d, a0);
+  store32(d + kVectorBytes, a1);
+  store32(d + 2 * kVectorBytes, a2);
+  store32(d + 3 * kVectorBytes, a3);
+  store32(d + n - 4 * kVectorBytes, b0);
+  store32(d + n - 3 * kVectorBytes, b1);
+  store32(d + n - 2 * kVectorBytes, b2);
+  store32(d + n - kVectorBytes, b3);
 }
 
 // Four 32-byte moves to a 32-byte aligned destination, all loads first.
@@ -134,7 +160,7 @@ inline void move128(const Byte* s, Byte* d) {
 
 // More than kShortBytes bytes, ascending; the destination may also lie
 // below an overlapping source. The destination steps to its next 32-byte
-// boundary (0 to 31 bytes on, which leaves more than 96 bytes), the loop
+// boundary (0 to 31 bytes on, which leaves more than 224 bytes), the loop
 // runs while more than kLoopBytes remain, copyShort moves the exact rest,
 // and the first 32 bytes, loaded before anything was stored, go last.
 template <bool kStream>

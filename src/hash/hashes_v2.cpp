@@ -9,18 +9,23 @@
 // Core algorithm:
 //   shift-and-xor: only the last 32 elements can reach the result (proof
 //   below); from 32 elements on, those 32 are widened into 32-bit lanes,
-//   each shifted by its own distance from the end, and xor-folded.
+//   each shifted by its own distance from the end, and xor-folded. From 8
+//   to 31 elements the same with groups of eight from the start and from
+//   the end, the elements a group shares with one before it shifted out.
 //   multiply-by-31: h is the sum of c_i * 31^(len-1-i). A block of 32 bytes
 //   becomes eight 32-bit lane sums of four bytes (two pmadd steps), each
 //   multiplied by its power of 31 within the block; eight running sums are
 //   advanced by 31^(elements) per group of blocks and added up at the end.
 //   The last partial block is a load ending at len with the elements
-//   already counted masked to 0. When the output lies inside the source the
+//   already counted masked to 0. Below one block, from 8 elements, groups
+//   of eight elements from both ends, each weighted by its own power, the
+//   elements a group shares with one before it masked to 0. When the output lies inside the source the
 //   stores change the elements still to be read, and the element loop with
 //   its store after every element runs instead.
 //   multiply-by-33: the chain h = 33h ^ c over segments of the string, each
-//   first searched for a zero element with 256-bit compares, so that the
-//   chain itself tests nothing.
+//   first searched for a zero element with 256-bit compares (strings of up
+//   to two passes with the short walks of the single-element search), so
+//   that the chain itself tests nothing.
 // No load reaches outside [src, src + len).
 #include <immintrin.h>
 
@@ -29,14 +34,12 @@
 
 #include "frame/words.h"
 #include "hash/hashes.h"
+#include "search/find_char_v2.h"
 
 namespace nuq::v2 {
 namespace {
 
-constexpr int32_t kBlockBytes = 32;  // one 256-bit register
-
-template <class U>
-inline constexpr int32_t kBlock = kBlockBytes / sizeof(U);  // elements per block
+constexpr int32_t kBlockSize = static_cast<int32_t>(kBlockBytes);  // bytes of one 256-bit register
 
 template <class U>
 constexpr uint32_t widen(U c) {
@@ -86,14 +89,51 @@ inline __m256i widenEight(const U* p) {
     return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+// Below 8 elements the chain of shifts is short enough to run as it is.
+inline constexpr int32_t kShiftXorGroupsFrom = kLanes;
+
+// The terms c_i << (len - 1 - i) of the eight elements from index g, in
+// 32-bit lanes; lanes of elements below `counted`, which another group
+// already brings in, are shifted by 32 or more, which clears them.
+template <class U>
+inline __m256i shiftXorGroup(const U* src, int32_t len, int32_t g, int32_t counted) {
+  const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i shifts = _mm256_sub_epi32(_mm256_set1_epi32(len - 1 - g), laneIndex);
+  if (counted != 0) {
+    const __m256i again = _mm256_cmpgt_epi32(_mm256_set1_epi32(counted - g), laneIndex);
+    shifts = _mm256_or_si256(shifts, _mm256_and_si256(again, _mm256_set1_epi32(kShiftXorWindow)));
+  }
+  return _mm256_sllv_epi32(widenEight(src + g), shifts);
+}
+
 }  // namespace
 
+// Inline, so that it compiles into the export: a fixed number of steps at
+// every length. Like the other two entries, which the family header
+// declares, it is defined without `inline`, since other units call it
+// through that declaration (an explicit instantiation at the end), and
+// inlined into the frame, which the build compiles after this file in one
+// unit; GCC warns that a function not declared inline might not be
+// inlinable, and here its body is always visible.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
 template <class U>
-uint32_t hashShiftXor(const U* src, int32_t len) {
-  if (len < kShiftXorWindow) {
+[[gnu::always_inline]] uint32_t hashShiftXor(const U* src, int32_t len) {
+  if (len < kShiftXorGroupsFrom) {
     uint32_t h = 0;
     for (int32_t i = 0; i < len; ++i) h = (h << 1) ^ widen(src[i]);
     return h;
+  }
+  if (len < kShiftXorWindow) {
+    // Groups of eight from the start and groups that end at len, the
+    // latter without the elements the former hold: 8 to 15 elements take
+    // one of each, 16 to 31 two of each.
+    if (len < 2 * kLanes)
+      return xorLanes(_mm256_xor_si256(shiftXorGroup(src, len, 0, 0), shiftXorGroup(src, len, len - kLanes, kLanes)));
+    const __m256i front = _mm256_xor_si256(shiftXorGroup(src, len, 0, 0), shiftXorGroup(src, len, kLanes, 0));
+    const __m256i back = _mm256_xor_si256(shiftXorGroup(src, len, len - 2 * kLanes, 2 * kLanes),
+                                          shiftXorGroup(src, len, len - kLanes, 2 * kLanes));
+    return xorLanes(_mm256_xor_si256(front, back));
   }
   // Element k of the window (index len - 32 + k) is shifted by 31 - k.
   const U* w = src + len - kShiftXorWindow;
@@ -106,6 +146,7 @@ uint32_t hashShiftXor(const U* src, int32_t len) {
   }
   return xorLanes(x);
 }
+#pragma GCC diagnostic pop
 
 // ---------------------------------------------------------------------------
 // Multiply-by-31.
@@ -130,11 +171,11 @@ constexpr uint32_t pow31(int32_t k) {
 
 // 31^0 .. 31^32, modulo 2^32.
 struct Powers {
-  uint32_t p[kBlockBytes + 1];
+  uint32_t p[kBlockSize + 1];
 };
 constexpr Powers makePowers() {
   Powers t{};
-  for (int32_t k = 0; k <= kBlockBytes; ++k) t.p[k] = pow31(k);
+  for (int32_t k = 0; k <= kBlockSize; ++k) t.p[k] = pow31(k);
   return t;
 }
 inline constexpr Powers kPow31 = makePowers();
@@ -174,17 +215,43 @@ inline constexpr Times31Table<U> kTimes31 = makeTimes31Table<U>();
 // 32 zero bytes, then 32 bytes 0xFF: the 32 bytes from kKeepLast + 32 - n
 // clear the first n bytes of a block and keep the rest.
 struct KeepMask {
-  alignas(64) uint8_t b[2 * kBlockBytes];
+  alignas(64) uint8_t b[2 * kBlockSize];
 };
 constexpr KeepMask makeKeepMask() {
   KeepMask m{};
-  for (int32_t i = kBlockBytes; i < 2 * kBlockBytes; ++i) m.b[i] = 0xFF;
+  for (int32_t i = kBlockSize; i < 2 * kBlockSize; ++i) m.b[i] = 0xFF;
   return m;
 }
 inline constexpr KeepMask kKeepLast = makeKeepMask();
 
 inline __m256i loadTable(const uint32_t* p) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// 31^31 down to 31^0: the eight entries from 32 - len + g weight the eight
+// elements from index g of a string of len < 32 elements.
+struct Descending {
+  uint32_t p[kBlockSize];
+};
+constexpr Descending makeDescending() {
+  Descending d{};
+  for (int32_t t = 0; t < kBlockSize; ++t) d.p[t] = pow31(kBlockSize - 1 - t);
+  return d;
+}
+inline constexpr Descending kPow31Down = makeDescending();
+
+// The weighted elements c_i * 31^(len - 1 - i) of the eight elements from
+// index g (len < 32), in 32-bit lanes; elements below `counted`, which
+// another group already brings in, give 0.
+template <class U>
+inline __m256i times31Group(const U* src, int32_t len, int32_t g, int32_t counted) {
+  __m256i c = widenEight(src + g);
+  if (counted != 0) {
+    const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    c = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(counted - g), laneIndex), c);
+  }
+  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPow31Down.p + kBlockSize - len + g));
+  return _mm256_mullo_epi32(c, w);
 }
 
 // The eight lane sums of one block, unweighted. 8-bit: vpmaddubsw with the
@@ -203,16 +270,31 @@ inline __m256i laneSums(__m256i v) {
   }
 }
 
-// The multiply-by-31 hash of a string that no store can change.
+// The multiply-by-31 hash of a string that no store can change, shorter
+// than one block.
 template <class U>
-uint32_t times31Sum(const U* src, int32_t len) {
-  constexpr int32_t E = kBlock<U>;
-  if (len < E) {
+[[gnu::always_inline]] inline uint32_t times31Short(const U* src, int32_t len) {
+  if (len < kLanes) {
     // Independent products, so that they overlap in the pipeline.
     uint32_t h = 0;
     for (int32_t i = 0; i < len; ++i) h += widen(src[i]) * kPow31.p[len - 1 - i];
     return h;
   }
+  // Groups of eight from the start and groups that end at len, without the
+  // elements the former hold (as for the shift-and-xor hash): 8 to 15
+  // elements take one of each, 16 to 31 (8-bit only) two of each.
+  if (len < 2 * kLanes)
+    return addLanes(_mm256_add_epi32(times31Group(src, len, 0, 0), times31Group(src, len, len - kLanes, kLanes)));
+  const __m256i front = _mm256_add_epi32(times31Group(src, len, 0, 0), times31Group(src, len, kLanes, 0));
+  const __m256i back = _mm256_add_epi32(times31Group(src, len, len - 2 * kLanes, 2 * kLanes),
+                                        times31Group(src, len, len - kLanes, 2 * kLanes));
+  return addLanes(_mm256_add_epi32(front, back));
+}
+
+// The same from one block on.
+template <class U>
+[[gnu::noinline]] uint32_t times31Blocks(const U* src, int32_t len) {
+  constexpr int32_t E = kBlock<U>;
   const Times31Table<U>& t = kTimes31<U>;
   const __m256i lastWeight = loadTable(t.weight[kGroup - 1]);
   __m256i acc = _mm256_setzero_si256();
@@ -241,7 +323,7 @@ uint32_t times31Sum(const U* src, int32_t len) {
     // form adds exactly the bias that blockOffset puts back).
     const int32_t r = len - i;
     const __m256i keep =
-        loadBlock(kKeepLast.b + kBlockBytes - (E - r) * static_cast<int32_t>(sizeof(U)));
+        loadBlock(kKeepLast.b + kBlockSize - (E - r) * static_cast<int32_t>(sizeof(U)));
     const __m256i v = _mm256_and_si256(loadBlock(src + len - E), keep);
     __m256i s = _mm256_mullo_epi32(laneSums<U>(v), lastWeight);
     if constexpr (sizeof(U) != 1) s = _mm256_add_epi32(s, loadTable(t.blockOffset));
@@ -267,12 +349,11 @@ inline bool outputInSource(const U* src, int32_t len, const uint32_t* out) {
 // output inside the source: 0 first and the running value after every
 // element, each store through storeWord (a byte-wise copy the compiler must
 // assume reaches every element), each element read after the store before.
+namespace {
+
+// The output inside the source: the element loop with its stores.
 template <class U>
-void hashTimes31(const U* src, int32_t len, uint32_t* out) {
-  if (!outputInSource(src, len, out)) {
-    storeWord(out, times31Sum(src, len));
-    return;
-  }
+[[gnu::noinline]] void times31InSource(const U* src, int32_t len, uint32_t* out) {
   storeWord(out, 0);
   uint32_t h = 0;
   for (int32_t i = 0; i < len; ++i) {
@@ -280,6 +361,20 @@ void hashTimes31(const U* src, int32_t len, uint32_t* out) {
     storeWord(out, h);
   }
 }
+
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"  // see hashShiftXor
+template <class U>
+[[gnu::always_inline]] void hashTimes31(const U* src, int32_t len, uint32_t* out) {
+  if (!outputInSource(src, len, out)) [[likely]] {
+    storeWord(out, len < kBlock<U> ? times31Short(src, len) : times31Blocks(src, len));
+    return;
+  }
+  times31InSource(src, len, out);
+}
+#pragma GCC diagnostic pop
 
 // ---------------------------------------------------------------------------
 // Multiply-by-33.
@@ -302,22 +397,13 @@ inline uint32_t zeroMask(const U* p) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(eq));
 }
 
-template <class U>
-inline int32_t firstIn(uint32_t mask) {
-  return static_cast<int32_t>(std::countr_zero(mask) / sizeof(U));
-}
-
-// The first zero element in [from, to), or to. Elements [0, from) are known
-// not to be 0, so the last block may start before from.
+// The first zero element in [from, to), or to; to is one block or more.
+// Elements [0, from) are known not to be 0, so the last block may start
+// before from.
 template <class U>
 int32_t firstZero(const U* src, int32_t from, int32_t to) {
   constexpr int32_t E = kBlock<U>;
   int32_t i = from;
-  if (to < E) {
-    for (; i < to; ++i)
-      if (src[i] == 0) return i;
-    return to;
-  }
   for (; to - i >= 2 * E; i += 2 * E) {
     const uint32_t m0 = zeroMask(src + i);
     const uint32_t m1 = zeroMask(src + i + E);
@@ -336,19 +422,46 @@ int32_t firstZero(const U* src, int32_t from, int32_t to) {
 
 }  // namespace
 
+namespace {
+
+// The chain over the elements [i, stop).
 template <class U>
-uint32_t hashTimes33Xor(const U* src, int32_t len) {
+[[gnu::always_inline]] inline uint32_t times33Chain(uint32_t h, const U* src, int32_t i, int32_t stop) {
+#pragma GCC unroll 4
+  for (; i < stop; ++i) h = ((h << kTimesShift) + h) ^ widen(src[i]);
+  return h;
+}
+
+// Strings longer than two passes, segment by segment.
+template <class U>
+[[gnu::noinline]] uint32_t times33Segments(const U* src, int32_t len) {
   constexpr int32_t kSegment = kZeroScanBytes / sizeof(U);
   uint32_t h = kTimes33Start;
   for (int32_t i = 0; i < len;) {
     const int32_t end = len - i > kSegment ? i + kSegment : len;
     const int32_t stop = firstZero(src, i, end);
-#pragma GCC unroll 4
-    for (; i < stop; ++i) h = ((h << kTimesShift) + h) ^ widen(src[i]);
+    h = times33Chain(h, src, i, stop);
     if (stop < end) break;
+    i = end;
   }
   return h;
 }
+
+}  // namespace
+
+// Up to two passes: the zero element by the short walks of the
+// single-element search, inline, then the chain.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"  // see hashShiftXor
+template <class U>
+[[gnu::always_inline]] uint32_t hashTimes33Xor(const U* src, int32_t len) {
+  if (len <= kShortWalk<U>) {
+    const int32_t z = firstInWalk(src, len, ValueWalk<U, true>{U(0)}, [] { return -1; });
+    return times33Chain(kTimes33Start, src, 0, z < 0 ? len : z);
+  }
+  return times33Segments(src, len);
+}
+#pragma GCC diagnostic pop
 
 template uint32_t hashShiftXor<uint8_t>(const uint8_t*, int32_t);
 template uint32_t hashShiftXor<uint16_t>(const uint16_t*, int32_t);

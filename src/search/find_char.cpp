@@ -2,24 +2,24 @@
 //
 // The 8-bit forward search and both backward searches write -1 to the
 // position first and the index afterwards; the 16-bit forward search writes
-// once, through findChar_16u, which the 16-bit split shares.
+// once, as findChar_16u does, which the 16-bit split calls.
 #include "search/find_char.h"
 
 namespace nuq {
+namespace {
 
-NuqStatus findChar_16u(const uint16_t* src, int32_t len, uint32_t value, int32_t* pos) {
+// The 16-bit forward search after the tests: one write.
+[[gnu::always_inline]] inline NuqStatus findCharOnce(const uint16_t* src, int32_t len, uint32_t value, int32_t* pos) {
   *pos = kern::findCharForward(src, len, unitOf<uint16_t>(value));
   return nuqStatusOk;
 }
-
-namespace {
 
 template <class U>
 NuqStatus findCharFirst(const U* src, int32_t len, uint32_t value, int32_t* pos) {
   if (NuqStatus st = checkPointers(src, pos)) return st;
   if (NuqStatus st = checkLengths(len)) return st;
   if constexpr (sizeof(U) == 2) {
-    return findChar_16u(src, len, value, pos);
+    return findCharOnce(src, len, value, pos);
   } else {
     *pos = -1;
     if (len == 0) return nuqStatusOk;
@@ -41,6 +41,11 @@ NuqStatus findCharLast(const U* src, int32_t len, uint32_t value, int32_t* pos) 
 }
 
 }  // namespace
+
+NuqStatus findChar_16u(const uint16_t* src, int32_t len, uint32_t value, int32_t* pos) {
+  return findCharOnce(src, len, value, pos);
+}
+
 }  // namespace nuq
 
 extern "C" {

@@ -21,8 +21,9 @@
 //   From one to four blocks, the same one block at a time.
 // Passes and blocks overlap only where the part checked twice holds no
 // match, so the first bit found is the lowest match (the last, the highest).
-// Strings shorter than one block run the plain element loop. No load
-// reaches outside [src, src + len).
+// Strings of up to two passes take the short walks (find_char_v2.h): inline,
+// so that they compile into the export, with the pass loops out of line.
+// No load reaches outside [src, src + len).
 #include <immintrin.h>
 
 #include <bit>
@@ -30,6 +31,7 @@
 
 #include "frame/lanes_v2.h"
 #include "search/find_char.h"
+#include "search/find_char_v2.h"
 
 namespace nuq::v2 {
 namespace {
@@ -99,50 +101,24 @@ inline int32_t lastInPass(const U* p, __m256i value) {
   return lastIn<U>(matchMask(p, value));
 }
 
-// From one to four blocks: the blocks at 0, E and 2E that fit, then the one
-// that ends at len.
-template <class U>
-inline int32_t forwardInBlocks(const U* src, int32_t len, __m256i v) {
-  constexpr int32_t E = kBlock<U>;
-  int32_t i = 0;
-  for (; len - i >= E; i += E)
-    if (uint32_t m = matchMask(src + i, v)) return i + firstIn<U>(m);
-  if (i < len)
-    if (uint32_t m = matchMask(src + len - E, v)) return len - E + firstIn<U>(m);
-  return -1;
-}
-template <class U>
-inline int32_t backwardInBlocks(const U* src, int32_t len, __m256i v) {
-  constexpr int32_t E = kBlock<U>;
-  int32_t j = len;
-  for (; j >= E; j -= E)
-    if (uint32_t m = matchMask(src + j - E, v)) return j - E + lastIn<U>(m);
-  if (j > 0)
-    if (uint32_t m = matchMask(src, v)) return lastIn<U>(m);
-  return -1;
-}
+static_assert(kPass<uint8_t> == kWalkPass<uint8_t> && kPass<uint16_t> == kWalkPass<uint16_t>);
 
-}  // namespace
-
+// The pass loops, for strings longer than two passes (and, as they are
+// written, for any string of one pass or more).
 template <class U>
-int32_t findCharForward(const U* src, int32_t len, U value) {
+[[gnu::noinline]] int32_t forwardInPasses(const U* src, int32_t len, U value) {
   constexpr int32_t E = kBlock<U>;
   constexpr int32_t P = kPass<U>;
-  if (len < E) [[unlikely]] {
-    for (int32_t i = 0; i < len; ++i)
-      if (src[i] == value) return i;
-    return -1;
-  }
   const __m256i v = broadcast(value);
-  if (len < P) [[unlikely]]
-    return forwardInBlocks(src, len, v);
   if (passMatches(src, v)) return firstInPass(src, v);
+  const U* const lastPass = src + (len - P);
+  // Up to two passes: the one that ends at len is the rest.
+  if (len <= 2 * P) return passMatches(lastPass, v) ? len - P + firstInPass(lastPass, v) : -1;
   // Elements [0, i) hold no match: i is the last block boundary inside the
   // first pass (or the pass's end), so the passes that follow may overlap
   // the first one, never skip past it.
   const U* p = src + (P - E + elementsToBoundary(src));
   // The loop steps a pointer: the last pass that fits starts at lastPass.
-  const U* const lastPass = src + (len - P);
   // Two passes per step, one test for both; then the one pass that may
   // still fit. A step that finds a match ends the loop, and the pass that
   // holds it is looked into.
@@ -165,42 +141,62 @@ int32_t findCharForward(const U* src, int32_t len, U value) {
 }
 
 template <class U>
-int32_t findCharBackward(const U* src, int32_t len, U value) {
-  constexpr int32_t E = kBlock<U>;
+[[gnu::noinline]] int32_t backwardInPasses(const U* src, int32_t len, U value) {
   constexpr int32_t P = kPass<U>;
-  if (len < E) [[unlikely]] {
-    for (int32_t i = len - 1; i >= 0; --i)
-      if (src[i] == value) return i;
-    return -1;
-  }
   const __m256i v = broadcast(value);
-  if (len < P) [[unlikely]]
-    return backwardInBlocks(src, len, v);
   if (passMatches(src + len - P, v)) return len - P + lastInPass(src + len - P, v);
+  // Up to two passes: the one that starts at 0 is the rest.
+  if (len <= 2 * P) return passMatches(src, v) ? lastInPass(src, v) : -1;
   // Elements [j, len) hold no match: j is the first block boundary at or
   // above the last pass's start (the start itself when no element lies on
   // one), so the passes below may overlap the last one, never skip past
   // it. The pass is a whole number of blocks long, so its start lies as far
   // below a boundary as the string's end.
-  int32_t j = len - P + elementsUpToBoundary(src + len);
+  // The loop steps a pointer q, the end of the part still to search.
+  const U* q = src + (len - P + elementsUpToBoundary(src + len));
+  const U* const firstPassEnd = src + P;
   // Two passes per step, one test for both, then the one pass that may
   // still fit; the step that finds a match picks its pass.
-  for (; j >= 2 * P; j -= 2 * P) {
-    if (twoPassesMatch(src + j - 2 * P, v)) {
-      if (passMatches(src + j - P, v)) return j - P + lastInPass(src + j - P, v);
-      return j - 2 * P + lastInPass(src + j - 2 * P, v);
+  for (; q - firstPassEnd >= P; q -= 2 * P) {
+    if (twoPassesMatch(q - 2 * P, v)) {
+      const int32_t j = static_cast<int32_t>(q - src);
+      if (passMatches(q - P, v)) return j - P + lastInPass(q - P, v);
+      return j - 2 * P + lastInPass(q - 2 * P, v);
     }
   }
-  if (j >= P) {
-    if (passMatches(src + j - P, v)) return j - P + lastInPass(src + j - P, v);
-    j -= P;
+  if (q >= firstPassEnd) {
+    if (passMatches(q - P, v)) return static_cast<int32_t>(q - src) - P + lastInPass(q - P, v);
+    q -= P;
   }
-  if (j > 0) {
+  if (q > src) {
     // The first pass starts at 0 and ends at or behind j, inside the string.
     if (passMatches(src, v)) return lastInPass(src, v);
   }
   return -1;
 }
+
+}  // namespace
+
+// The entries (the short walks inline, the loops called) are the kernels
+// that the family header declares: defined without `inline`, since other
+// units call them through that declaration (an explicit instantiation
+// below), and inlined into the frame, which the build compiles after this
+// file in one unit. GCC warns that a function not declared inline might not
+// be inlinable; here its body is always visible.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+
+template <class U>
+[[gnu::always_inline]] int32_t findCharForward(const U* src, int32_t len, U value) {
+  return firstInWalk(src, len, ValueWalk<U, true>{value}, [=] { return forwardInPasses(src, len, value); });
+}
+
+template <class U>
+[[gnu::always_inline]] int32_t findCharBackward(const U* src, int32_t len, U value) {
+  return lastInWalk(src, len, ValueWalk<U, true>{value}, [=] { return backwardInPasses(src, len, value); });
+}
+
+#pragma GCC diagnostic pop
 
 template int32_t findCharForward<uint8_t>(const uint8_t*, int32_t, uint8_t);
 template int32_t findCharForward<uint16_t>(const uint16_t*, int32_t, uint16_t);

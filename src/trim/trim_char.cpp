@@ -1,10 +1,11 @@
 // Single-character trim exports, in place and to a copy.
 //
-// Both find the kept part with the same two scans: the leading count k,
-// then, over the rest, the kept length m. The in-place trim writes m to the
-// caller's length and moves the kept part down itself; the copy writes m to
-// the destination length and hands the kept part to the copy engine. When
-// nothing is kept the length becomes 0 and no element is written.
+// Both find the kept part with the same two scans: the leading count k and
+// the end e of the kept part, from which the kept length m = e - k. The in-place trim writes m to the
+// caller's length and moves the kept part down itself (when there is a
+// leading part to close up); the copy writes m to the destination length
+// and hands the kept part to the copy engine. When nothing is kept the
+// length becomes 0 and no element is written.
 #include "trim/trim_char.h"
 
 #include "frame/copy_engine.h"
@@ -23,9 +24,11 @@ NuqStatus trimCharInPlace(U* str, int32_t* len, uint32_t value) {
     *len = 0;
     return nuqStatusOk;
   }
-  const int32_t m = kern::keptLength(str + k, n - k, c);
+  const int32_t m = kern::keptLength(str, n, c) - k;
   *len = m;
-  kern::moveKept(str + k, str, m);
+  // With no leading characters the kept part is already in place: the move
+  // would store each element back where it was read from.
+  if (k > 0) kern::moveKept(str + k, str, m);
   return nuqStatusOk;
 }
 
@@ -39,7 +42,7 @@ NuqStatus trimCharCopy(const U* src, int32_t srcLen, uint32_t value, U* dst, int
     *dstLen = 0;
     return nuqStatusOk;
   }
-  const int32_t m = kern::keptLength(src + k, srcLen - k, c);
+  const int32_t m = kern::keptLength(src, srcLen, c) - k;
   *dstLen = m;
   (void)copyElems(src + k, dst, m);
   return nuqStatusOk;

@@ -13,8 +13,10 @@ namespace NUQ_VARIANT {
 template <class U>
 int32_t leadingCount(const U* src, int32_t n, U c);
 
-// Kept length of a range whose first element differs from c: one more than
-// the index of its last element that differs from c. n >= 1, src[0] != c.
+// End of the kept part of a range in which some element differs from c:
+// one more than the index of its last element that differs from c. n >= 1.
+// The trims pass the whole string, so that this scan need not wait for the
+// leading count.
 template <class U>
 int32_t keptLength(const U* src, int32_t n, U c);
 

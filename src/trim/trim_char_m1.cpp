@@ -189,7 +189,7 @@ int32_t leadingCount(const U* src, int32_t n, U c) {
 template <class U>
 int32_t keptLength(const U* src, int32_t n, U c) {
   auto differs = [src, c](int32_t i) { return src[i] != c; };
-  // src[0] differs, so every path below finds an element.
+  // Some element differs, so every path below finds one.
   if (n < kWordScanFrom) return scanBackward(0, n - 1, differs) + 1;
 
   const WordSplit<U> r(src, n);

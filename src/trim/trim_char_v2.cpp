@@ -17,8 +17,10 @@
 //    block that ends exactly at the string's end; the trailing scan does
 //    the same from the end down. Blocks overlap only over elements already
 //    found equal to the trim character, so the element found is the one a
-//    plain element loop finds. Ranges below one block go element by
-//    element.
+//    plain element loop finds. Ranges of up to two passes take the short
+//    walks of the single-element search (search/find_char_v2.h), which look
+//    for the first or last element that differs from the character: inline,
+//    so that they compile into the export, with the block loops out of line.
 //  - Move: ascending steps of 128, 32, 16, 8, 4, 2 and 1 bytes, each step
 //    loading all its bytes before storing them, and no step going back over
 //    bytes already moved. With the destination at or below the source a
@@ -28,6 +30,7 @@
 #include "trim/trim_char.h"
 
 #include "frame/lanes_v2.h"
+#include "search/find_char_v2.h"
 
 #include <immintrin.h>
 
@@ -64,14 +67,13 @@ inline void store32(Byte* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<_
 
 }  // namespace
 
+namespace {
+
+// The block loops, for ranges longer than two passes (and, as they are
+// written, for any range of one block or more).
 template <class U>
-int32_t leadingCount(const U* src, int32_t n, U c) {
+[[gnu::noinline]] int32_t leadingInBlocks(const U* src, int32_t n, U c) {
   constexpr int32_t E = kBlock<U>;
-  if (n < E) {
-    for (int32_t i = 0; i < n; ++i)
-      if (src[i] != c) return i;
-    return n;
-  }
   const __m256i v = broadcast(c);
   if (uint32_t m = differMask(src, v)) return firstIn<U>(m);
   // Elements [0, i) equal c; i is at most one block, so the aligned blocks
@@ -99,14 +101,9 @@ int32_t leadingCount(const U* src, int32_t n, U c) {
 }
 
 template <class U>
-int32_t keptLength(const U* src, int32_t n, U c) {
+[[gnu::noinline]] int32_t keptInBlocks(const U* src, int32_t n, U c) {
   constexpr int32_t E = kBlock<U>;
-  // src[0] differs from c, so every path below finds an element.
-  if (n < E) {
-    int32_t j = n - 1;
-    while (src[j] == c) --j;
-    return j + 1;
-  }
+  // Some element differs from c, so every path below finds one.
   const __m256i v = broadcast(c);
   if (uint32_t m = differMask(src + n - E, v)) return n - E + lastIn<U>(m) + 1;
   // Elements [j, n) equal c; j is at most one block below n, so the aligned
@@ -127,9 +124,52 @@ int32_t keptLength(const U* src, int32_t n, U c) {
   }
   for (; j >= E; j -= E)
     if (uint32_t m = differMask(src + j - E, v)) return j - E + lastIn<U>(m) + 1;
-  // The first block starts at 0 and ends at or behind j; it holds src[0].
+  // The first block starts at 0 and ends at or behind j; the element that
+  // differs lies in it.
   return lastIn<U>(differMask(src, v)) + 1;
 }
+
+}  // namespace
+
+// The entries (the short walks inline, the loops called) are the kernels
+// that the family header declares: defined without `inline`, since other
+// units call them through that declaration (an explicit instantiation
+// below), and inlined into the frame, which the build compiles after this
+// file in one unit. GCC warns that a function not declared inline might not
+// be inlinable; here its body is always visible.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+
+template <class U>
+[[gnu::always_inline]] int32_t leadingCount(const U* src, int32_t n, U c) {
+  const ValueWalk<U, false> w{c};
+  // Beyond the short walks the first block, inline: the leading part of a
+  // long string is seldom longer.
+  const int32_t i = firstInWalk(src, n, w, [=] {
+    if (const uint32_t m = w.blockHits(src)) return firstIn<U>(m);
+    return leadingInBlocks(src, n, c);
+  });
+  return i < 0 ? n : i;
+}
+
+template <class U>
+[[gnu::always_inline]] int32_t keptLength(const U* src, int32_t n, U c) {
+  // Some element differs from c: the walk always finds one.
+  return lastInWalk(src, n, ValueWalk<U, false>{c}, [=] {
+           // Beyond the short walks the last block, inline. The character
+           // passes through an empty asm, so that its broadcast is made here
+           // and not kept from the leading scan across that scan's call (in
+           // memory, on a stack the export would then have to realign).
+           constexpr int32_t E = kBlock<U>;
+           uint32_t opaque = c;
+           asm("" : "+r"(opaque));
+           const ValueWalk<U, false> w{static_cast<U>(opaque)};
+           if (const uint32_t m = w.blockHits(src + n - E)) return n - E + lastIn<U>(m);
+           return keptInBlocks(src, n, c) - 1;
+         }) + 1;
+}
+
+#pragma GCC diagnostic pop
 
 template <class U>
 void moveKept(const U* src, U* dst, int32_t m) {

@@ -521,7 +521,7 @@ TYPED_TEST(Layer, SplitViewGivesTheExportsPieces) {
   using E = TypeParam;
   using W = C<E>;
   using U = typename W::U;
-  static_assert(std::ranges::forward_range<nuqch::split_view<E>>);
+  static_assert(std::ranges::forward_range<nuqch::split_view<E>> && std::ranges::view<nuqch::split_view<E>>);
   std::mt19937 rng(kSeed);
   const E alphabet[] = {E(','), E('a'), E(0x41)};
   for (int i = 0; i < kCases; ++i) {

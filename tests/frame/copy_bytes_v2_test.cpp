@@ -3,11 +3,14 @@
 // around the switch to streamed stores and a few megabytes, the same range
 // as source and destination, destinations on both sides of each bound of
 // the descending copy, and ranges that end at or start right after an
-// inaccessible page on both sides. Destinations are framed by fill bytes
-// that must stay; the upper register state must be clear afterwards.
+// inaccessible page on both sides; the streamed copy on its own above its
+// threshold, between ranges apart, touching and the same. Destinations are
+// framed by fill bytes that must stay; the upper register state must be
+// clear afterwards.
 // The move against a copy through a temporary: every small shift up and
 // down of every small length, large overlapping and separate moves, and
-// moves against inaccessible pages.
+// moves against inaccessible pages; against memmove, overlaps around half
+// and nearly all of the length at every alignment.
 #include "frame/copy_bytes_v2.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +155,43 @@ TEST_P(CopyBytesV2, TouchesNothingBeyondGuardedPages) {
   }
 }
 
+// The streamed copy on its own, above the size from which the forward copy
+// takes it: a size that is no multiple of the loop's pass, at source and
+// destination addresses off the 32-byte boundary its stores need, between
+// ranges apart, touching on either side (the destination right behind the
+// source's end, or ending right where the source starts) and the very same
+// range, which is all the overlap its callers may hand it. The whole buffer
+// must be what memcpy makes of it.
+TEST(CopyBytesStreamedV2, AboveItsThresholdAsMemcpy) {
+  const std::size_t n = kThreshold + 3 * 4096 + 45;
+  const auto size = static_cast<std::ptrdiff_t>(n);
+  const std::vector<uint8_t> orig = randomBytes(3 * n + 8192 + 2 * kFrame + 2 * kAlignments, kSeed + 9);
+  std::vector<uint8_t> buf = orig;
+  std::vector<uint8_t> want = orig;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(buf.data());
+  // The sources start in the middle third, 64-aligned plus `align`.
+  const std::size_t middle = kFrame + n + (kAlignments - base % kAlignments) % kAlignments;
+  struct Placement {
+    const char* what;
+    std::ptrdiff_t dst;  // the destination's offset from the source
+  };
+  const Placement placements[] = {
+      {"apart, above", size + 4096 + 7}, {"apart, below", -size - 13}, {"touching, above", size},
+      {"touching, below", -size},        {"the same range", 0},
+  };
+  for (const Placement& p : placements)
+    for (std::size_t align : {0, 1, 17, 31}) {
+      const std::size_t from = middle + align;
+      const std::size_t to = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(from) + p.dst);
+      ASSERT_EQ(nuq::v2::copyBytesStreamed(buf.data() + from, buf.data() + to, n), buf.data() + to);
+      if (to != from) std::memcpy(want.data() + to, want.data() + from, n);
+      ASSERT_TRUE(buf == want) << p.what << ", source at " << align << " mod 64";
+      ASSERT_FALSE(nuqtest::ymmStateVisible() && nuqtest::ymmUpperInUse()) << "upper register state left in use";
+      std::memcpy(buf.data() + to, orig.data() + to, n);
+      std::memcpy(want.data() + to, orig.data() + to, n);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, CopyBytesV2, ::testing::ValuesIn(kKernels),
                          [](const ::testing::TestParamInfo<NamedKernel>& info) { return std::string(info.param.name); });
 
@@ -270,6 +310,35 @@ TEST(MoveBytesV2, LargeMovesOverlapOrNot) {
   for (std::size_t dist : {kThresholdBytes + 1, kThresholdBytes + 4097, std::size_t{33}}) {
     ASSERT_TRUE(movesExactly(buf, orig, kFrame + 5, kFrame + 5 + dist, kThresholdBytes + 1)) << " up " << dist;
     ASSERT_TRUE(movesExactly(buf, orig, kFrame + 5 + dist, kFrame + 5, kThresholdBytes + 1)) << " down " << dist;
+  }
+}
+
+// Overlaps around half the length and near the whole length, where the
+// choice between the ascending and the descending copy decides the result,
+// at every source address modulo 32 (the loop's destination alignment
+// moves with it), the destination above and below the source; the whole
+// buffer against the C runtime's memmove.
+TEST(MoveBytesV2, OverlapsAroundHalfAndAllOfTheLengthAsMemmove) {
+  const std::size_t sizes[] = {129, 200, 256, 1000, 4096};
+  constexpr std::size_t kMaxSize = 4096;
+  const std::vector<uint8_t> orig = randomBytes(3 * kMaxSize + 2 * kFrame + 64, kSeed + 8);
+  std::vector<uint8_t> buf = orig;
+  std::vector<uint8_t> want = orig;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(buf.data());
+  const std::size_t start = kFrame + kMaxSize + (32 - base % 32) % 32;
+  for (std::size_t n : sizes) {
+    const std::size_t distances[] = {1, 31, 32, n / 2 - 1, n / 2, n / 2 + 1, n - 33, n - 1};
+    for (std::size_t dist : distances)
+      for (bool up : {true, false})
+        for (std::size_t align = 0; align < 32; ++align) {
+          const std::size_t from = start + align, to = up ? from + dist : from - dist;
+          nuq::v2::moveBytes(buf.data() + from, buf.data() + to, n);
+          std::memmove(want.data() + to, want.data() + from, n);
+          ASSERT_TRUE(buf == want) << "n=" << n << " distance " << dist << (up ? " up" : " down")
+                                   << " source at " << align << " mod 32";
+          std::memcpy(buf.data() + to, orig.data() + to, n);
+          std::memcpy(want.data() + to, orig.data() + to, n);
+        }
   }
 }
 

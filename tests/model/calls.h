@@ -450,10 +450,17 @@ class Builder {
   int width() const { return w_; }
   Call& call() { return call_; }
 
+  // A random byte, and a random element value. The same values as the low
+  // bits of bits() from a seeded generator, but a fuzz input spends only
+  // the bytes they need on them (not four for each canary byte), so that
+  // its bytes last for the content of long strings.
+  unsigned char byte() { return static_cast<unsigned char>(ch_.below(0x100)); }
+  uint32_t anyElement() { return ch_.below(w_ == 1 ? 0x100u : 0x10000u); }
+
   // Canary bytes between regions (and before the first).
   void gap() {
     const int64_t n = 1 + ch_.below(40);
-    for (int64_t k = 0; k < n; ++k) call_.arena.push_back(static_cast<unsigned char>(ch_.bits()));
+    for (int64_t k = 0; k < n; ++k) call_.arena.push_back(byte());
   }
 
   int64_t size() const { return static_cast<int64_t>(call_.arena.size()); }
@@ -461,9 +468,9 @@ class Builder {
   // A region of bytes at offset = mod (mod `modulus`, 16 unless a caller
   // fixes alignments modulo 32), filled with canary bytes, and a gap behind it.
   int64_t region(int64_t bytes, int mod, const std::string& label, int modulus = 16) {
-    while (size() % modulus != mod) call_.arena.push_back(static_cast<unsigned char>(ch_.bits()));
+    while (size() % modulus != mod) call_.arena.push_back(byte());
     const int64_t off = size();
-    for (int64_t k = 0; k < bytes; ++k) call_.arena.push_back(static_cast<unsigned char>(ch_.bits()));
+    for (int64_t k = 0; k < bytes; ++k) call_.arena.push_back(byte());
     call_.regions.push_back({off, bytes, label});
     gap();
     return off;
@@ -527,7 +534,7 @@ class Builder {
                                    0x1F88, 0x2126, 0x212A, 0xFF21, 0xFF41, 0x24B6, 0x2160,
                                    0xD800, 0xDFFF, 0xFFFF, 0x0100, 0xFF00};
     if (w_ == 2 && ch_.percent(40)) return k16[ch_.below(sizeof k16 / sizeof k16[0])];
-    if (ch_.percent(25)) return ch_.bits() & (w_ == 1 ? 0xFFu : 0xFFFFu);
+    if (ch_.percent(25)) return anyElement();
     return k8[ch_.below(sizeof k8 / sizeof k8[0])];
   }
 
@@ -541,7 +548,7 @@ class Builder {
     return a;
   }
   uint32_t pick(const std::vector<uint32_t>& a) {
-    if (a.empty()) return ch_.bits() & (w_ == 1 ? 0xFFu : 0xFFFFu);
+    if (a.empty()) return anyElement();
     return a[ch_.below(static_cast<uint32_t>(a.size()))];
   }
 

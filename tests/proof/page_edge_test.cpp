@@ -37,7 +37,7 @@ constexpr std::size_t kMaxSlack = 15;
 std::vector<int32_t> sweepLengths(int width) {
   std::vector<int32_t> v;
   for (int32_t n = 0; n <= 72; ++n) v.push_back(n);
-  for (int32_t n : {95, 96, 97, 127, 128, 129, 255, 256, 300}) v.push_back(n);
+  for (int32_t n : {95, 96, 97, 127, 128, 129, 255, 256, 257, 300}) v.push_back(n);
   for (int32_t bytes : {8190, 8192, 8194, 16382, 16384, 16386, 20478, 20480, 20488, 24583, 100002})
     v.push_back(bytes / width);
   return v;

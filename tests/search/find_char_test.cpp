@@ -138,6 +138,31 @@ TEST(FindCharWriteOrder, MinusOneIsWrittenBeforeTheScan) {
   EXPECT_EQ(*out16, 2);  // one write, after the scan
 }
 
+// The same with the output over either end of strings that take each path
+// of the scans (the element walks, overlapping loads, one and two passes,
+// the pass loops): the -1 of the 8-bit forward search and of the backward
+// searches is seen; the 16-bit forward search writes after its scan.
+TYPED_TEST(FindChar, OutputInsideTheStringAtEveryPath) {
+  using U = TypeParam;
+  const U all = static_cast<U>(~U(0));  // the bytes of the -1
+  for (int32_t n : {4, 8, 12, 16, 24, 40, 64, 100, 128, 200, 256, 300, 1000}) {
+    const std::size_t words = static_cast<std::size_t>(n) * sizeof(U) / 4;
+    std::vector<uint32_t> store(words);
+    U* s = reinterpret_cast<U*>(store.data());
+    const auto fill = [&] {
+      for (int32_t i = 0; i < n; ++i) s[i] = U('a');
+    };
+    fill();
+    int32_t* front = reinterpret_cast<int32_t*>(store.data());
+    ASSERT_EQ(Exports<U>::first()(s, n, all, front), nuqStatusOk);
+    EXPECT_EQ(*front, sizeof(U) == 1 ? 0 : -1) << "forward, n=" << n;
+    fill();
+    int32_t* back = reinterpret_cast<int32_t*>(store.data() + words - 1);
+    ASSERT_EQ(Exports<U>::last()(s, n, all, back), nuqStatusOk);
+    EXPECT_EQ(*back, n - 1) << "backward, n=" << n;
+  }
+}
+
 // findChar_16u writes its output exactly once and returns success.
 TEST(FindChar16Internal, WritesOnce) {
   const uint16_t s[4] = {5, 6, 7, 8};

@@ -1,6 +1,6 @@
 // The v2 single-element search kernels against the plain loop: every length
 // from 0 to 300, and the lengths on each side of every 128-byte pass up to
-// six passes, at every start address modulo 32 (odd ones too for 16-bit
+// eight passes, at every start address modulo 32 (odd ones too for 16-bit
 // strings), the value at every index, alone and with a second occurrence
 // behind it; each string placed against an inaccessible page in front and
 // behind. Bytes between a string and its page hold the value itself, so a
@@ -25,11 +25,12 @@ using nuqtest::oracle::findLast;
 
 constexpr int32_t kSweptLengths = 300;  // every length up to this one
 constexpr std::size_t kAlignments = 32;  // one 256-bit block
-// The kernels' passes are 128 bytes, and their loop between the first and
+// The kernels' passes are 128 bytes; strings of up to two passes take the
+// short walks, longer ones the pass loops, whose loop between the first and
 // the last pass steps two passes at a time: it runs more than once only
 // from five passes on.
 constexpr int32_t kPassBytes = 128;
-constexpr int32_t kMaxPasses = 6;
+constexpr int32_t kMaxPasses = 8;
 constexpr int32_t kMaxLength = kMaxPasses * kPassBytes + 1;
 
 template <class U>

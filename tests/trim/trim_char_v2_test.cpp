@@ -1,5 +1,6 @@
 // The v2 single-character trim kernels against plain loops: the leading and
-// trailing scans at every length to 300 and every start address modulo 32
+// trailing scans at every length to 300, and next to every 128-byte pass
+// boundary up to eight passes, at every start address modulo 32
 // (odd ones for 16-bit strings), with the first or last kept element at
 // every index, strings placed against an inaccessible page in front and
 // behind; the in-place move at every kept length to 600 and every distance
@@ -14,6 +15,7 @@
 
 #include "common/guarded.h"
 #include "common/module.h"
+#include "common/pass_lengths.h"
 #include "common/ymm_state.h"
 #include "trim/trim_char.h"
 #include "trim/trim_oracles.h"
@@ -24,6 +26,11 @@ using nuqtest::oracle::afterInPlaceTrim;
 using nuqtest::oracle::keptByChar;
 
 constexpr int32_t kMaxScan = 300;
+// Strings of up to two passes take the short walks, longer ones the block
+// loops, which step four blocks at a time from a 32-byte boundary: lengths
+// next to each pass boundary reach every number of steps and the tails.
+constexpr int32_t kPassBytes = 128;
+constexpr int32_t kMaxPasses = 8;
 constexpr int32_t kMaxMove = 600;
 constexpr int32_t kMaxDistance = 70;
 constexpr std::size_t kAlignments = 32;  // one 256-bit block
@@ -67,6 +74,7 @@ void expectScans(const std::byte* bytes, int32_t n, const char* where, std::size
   ASSERT_EQ(nuq::v2::leadingCount(s, n, kTrim<U>), k.first) << context();
   if (k.first < n) {
     ASSERT_EQ(nuq::v2::keptLength(s + k.first, n - k.first, kTrim<U>), k.length) << context();
+    ASSERT_EQ(nuq::v2::keptLength(s, n, kTrim<U>), k.first + k.length) << context();
   }
   if (nuqtest::ymmStateVisible()) {
     ASSERT_FALSE(nuqtest::ymmUpperInUse()) << context();
@@ -120,7 +128,7 @@ using Widths = ::testing::Types<uint8_t, uint16_t>;
 TYPED_TEST_SUITE(TrimCharV2, Widths);
 
 TYPED_TEST(TrimCharV2, ScansAgreeWithPlainLoopAtEveryLengthAlignmentAndIndex) {
-  for (int32_t n = 0; n <= kMaxScan; ++n)
+  for (int32_t n : nuqtest::passLengths<TypeParam>(kMaxScan, kPassBytes, kMaxPasses))
     for (std::size_t offset = 0; offset < kAlignments; ++offset) {
       sweepScans<TypeParam>(n, offset);
       if (::testing::Test::HasFatalFailure()) return;
