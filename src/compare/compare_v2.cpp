@@ -234,10 +234,20 @@ template <class U>
 
 }  // namespace
 
+// The entry is the kernel that the family header declares: defined without
+// `inline`, since other units call it through that declaration (an explicit
+// instantiation below), and inlined into the frame, which the build compiles
+// after this file in one unit. GCC warns that a function not declared inline
+// might not be inlinable; here its body is always visible.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+
 template <class U>
-[[gnu::always_inline]] inline int32_t lowestDifference(const U* a, const U* b, int32_t len) {
+[[gnu::always_inline]] int32_t lowestDifference(const U* a, const U* b, int32_t len) {
   return differenceOf(a, b, len);
 }
+
+#pragma GCC diagnostic pop
 
 template int32_t lowestDifference<uint8_t>(const uint8_t*, const uint8_t*, int32_t);
 template int32_t lowestDifference<uint16_t>(const uint16_t*, const uint16_t*, int32_t);
