@@ -4,8 +4,10 @@
 // strings), strings equal after folding but not before, a difference after
 // folding at every index, and for 16-bit strings a unit of 0x80 or more
 // planted at every index of an ASCII run (one that folds equal to its
-// partner, and one that does not). One string ends at an inaccessible
-// page, the other starts right after one.
+// partner, and one that does not). Each string ends at an inaccessible
+// page or starts right after one, in all four pairings. The lengths cover
+// every load class of the short paths (below 4, 4 to 7, 8 to 15, 16 to 32
+// and 33 to 64 bytes) and the loop over pairs of blocks.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -117,7 +119,9 @@ void sweep(std::byte* pa, std::byte* pb, int32_t n, std::mt19937& rng, const std
 
 template <class U, CaseFold F>
 void sweepAll() {
-  static nuqtest::GuardedPages front(4096), back(4096);
+  // One pair of guarded regions per string, so both strings can sit against
+  // a page at the same end.
+  static nuqtest::GuardedPages frontA(4096), backA(4096), frontB(4096), backB(4096);
   std::mt19937 rng(kSeed);
   for (int32_t n = 0; n <= kMaxLength; ++n) {
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
@@ -126,11 +130,19 @@ void sweepAll() {
       // few blocks only the neighbouring ones.
       for (std::size_t ob : {(oa + 1) % kAlignments, oa, (oa + 13) % kAlignments}) {
         if (n > kAllPairsUpTo && ob != (oa + 1) % kAlignments) break;
-        std::memset(front.begin(), 'A', front.size());
-        std::memset(back.begin(), '[', back.size());
+        std::memset(frontA.begin(), 'A', frontA.size());
+        std::memset(backA.begin(), '[', backA.size());
+        std::memset(frontB.begin(), 'a', frontB.size());
+        std::memset(backB.begin(), '@', backB.size());
+        std::byte* aEnds = backA.end() - oa - bytes;
+        std::byte* aStarts = frontA.begin() + oa;
+        std::byte* bEnds = backB.end() - ob - bytes;
+        std::byte* bStarts = frontB.begin() + ob;
         const std::string where = "a+" + std::to_string(oa) + " b+" + std::to_string(ob);
-        sweep<U, F>(back.end() - oa - bytes, front.begin() + ob, n, rng, where + " first before a page");
-        sweep<U, F>(front.begin() + ob, back.end() - oa - bytes, n, rng, where + " first after a page");
+        sweep<U, F>(aEnds, bStarts, n, rng, where + " first before a page, second after one");
+        sweep<U, F>(aStarts, bEnds, n, rng, where + " first after a page, second before one");
+        sweep<U, F>(aEnds, bEnds, n, rng, where + " both before a page");
+        sweep<U, F>(aStarts, bStarts, n, rng, where + " both after a page");
         if (::testing::Test::HasFatalFailure()) return;
       }
     }
@@ -142,32 +154,41 @@ TEST(CompareIgnoreCaseV2, Latin16AgreesWithPlainLoop) { sweepAll<uint16_t, CaseF
 TEST(CompareIgnoreCaseV2, TableAgreesWithPlainLoop) { sweepAll<uint16_t, CaseFold::Table>(); }
 
 // Every unit against every unit that shares its low byte or its fold
-// partner, in a long run of letters: the lane-wise folding against the
-// plain one, unit values no random string would hit.
-TEST(CompareIgnoreCaseV2, EveryUnitInsideALongRun) {
-  constexpr int32_t n = 70;
-  std::vector<uint16_t> a(n, 'q'), b(n, 'Q');
-  for (uint32_t u = 0; u <= 0xFFFF; ++u) {
-    const int32_t p = static_cast<int32_t>(u % n);
-    for (uint16_t v : {static_cast<uint16_t>(u ^ 0x20), static_cast<uint16_t>(u & 0xFF), uint16_t('a')}) {
-      a[p] = static_cast<uint16_t>(u);
-      b[p] = v;
-      ASSERT_EQ((nuq::v2::compareIgnoreCase<uint16_t, CaseFold::Latin>(a.data(), b.data(), n)),
-                (oracleCompare<uint16_t, CaseFold::Latin>(a.data(), b.data(), n))) << u << " " << v;
-      ASSERT_EQ((nuq::v2::compareIgnoreCase<uint16_t, CaseFold::Table>(a.data(), b.data(), n)),
-                (oracleCompare<uint16_t, CaseFold::Table>(a.data(), b.data(), n))) << u << " " << v;
+// partner, inside a run of letters of each load class's length (the short
+// paths fold in 128-bit registers, the longer ones in 256-bit ones): the
+// lane-wise folding against the plain one, unit values no random string
+// would hit. 8-bit: every pair of units, at the start, middle and end (and index 33).
+TEST(CompareIgnoreCaseV2, EveryUnitInsideARunOfEachLoadClass) {
+  for (int32_t n : {1, 3, 5, 12, 24, 40, 70}) {
+    std::vector<uint16_t> a(static_cast<std::size_t>(n), 'q'), b(static_cast<std::size_t>(n), 'Q');
+    for (uint32_t u = 0; u <= 0xFFFF; ++u) {
+      const auto p = static_cast<std::size_t>(u % static_cast<uint32_t>(n));
+      for (uint16_t v : {static_cast<uint16_t>(u ^ 0x20), static_cast<uint16_t>(u & 0xFF), uint16_t('a')}) {
+        a[p] = static_cast<uint16_t>(u);
+        b[p] = v;
+        ASSERT_EQ((nuq::v2::compareIgnoreCase<uint16_t, CaseFold::Latin>(a.data(), b.data(), n)),
+                  (oracleCompare<uint16_t, CaseFold::Latin>(a.data(), b.data(), n))) << u << " " << v << " n=" << n;
+        ASSERT_EQ((nuq::v2::compareIgnoreCase<uint16_t, CaseFold::Table>(a.data(), b.data(), n)),
+                  (oracleCompare<uint16_t, CaseFold::Table>(a.data(), b.data(), n))) << u << " " << v << " n=" << n;
+      }
+      a[p] = 'q';
+      b[p] = 'Q';
     }
-    a[p] = 'q';
-    b[p] = 'Q';
   }
-  std::vector<uint8_t> x(n, 'q'), y(n, 'Q');
-  for (uint32_t u = 0; u <= 0xFF; ++u)
-    for (uint32_t v = 0; v <= 0xFF; ++v) {
-      x[33] = static_cast<uint8_t>(u);
-      y[33] = static_cast<uint8_t>(v);
-      ASSERT_EQ((nuq::v2::compareIgnoreCase<uint8_t, CaseFold::Latin>(x.data(), y.data(), n)),
-                (oracleCompare<uint8_t, CaseFold::Latin>(x.data(), y.data(), n))) << u << " " << v;
+  for (int32_t n : {1, 2, 3, 5, 12, 24, 48, 70}) {
+    std::vector<uint8_t> x(static_cast<std::size_t>(n), 'q'), y(static_cast<std::size_t>(n), 'Q');
+    for (std::size_t p : {std::size_t{0}, static_cast<std::size_t>(33 % n), static_cast<std::size_t>(n / 2), static_cast<std::size_t>(n - 1)}) {
+      for (uint32_t u = 0; u <= 0xFF; ++u)
+        for (uint32_t v = 0; v <= 0xFF; ++v) {
+          x[p] = static_cast<uint8_t>(u);
+          y[p] = static_cast<uint8_t>(v);
+          ASSERT_EQ((nuq::v2::compareIgnoreCase<uint8_t, CaseFold::Latin>(x.data(), y.data(), n)),
+                    (oracleCompare<uint8_t, CaseFold::Latin>(x.data(), y.data(), n))) << u << " " << v << " n=" << n;
+        }
+      x[p] = 'q';
+      y[p] = 'Q';
     }
+  }
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // every 128-byte pass up to six passes, and some long ones, every pair
 // of start addresses modulo 32 (odd ones too for 16-bit strings), one
 // difference at every index, in the low byte and in the high byte of a
-// 16-bit element. One string ends exactly at an inaccessible page while the
-// other starts right after one; the bytes between a string and its page
-// differ between the two strings, so a scan that read past the length and
-// used what it read would report a difference.
+// 16-bit element. Each string ends exactly at an inaccessible page or starts
+// right after one, in all four pairings; the bytes between a string and its
+// page differ between the two strings, so a scan that read past the length
+// and used what it read would report a difference. The lengths cover every
+// load class of the short paths (1 to 3, 4 to 7, 8 to 15, 16 to 32, 33 to
+// 64 and 65 to 127 bytes) and the pass loop.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -115,20 +117,28 @@ TYPED_TEST_SUITE(CompareV2, Widths);
 
 TYPED_TEST(CompareV2, AgreesWithPlainLoopAtEveryLengthAlignmentPairAndIndex) {
   using U = TypeParam;
-  static nuqtest::GuardedPages front(4096), back(4096);
+  // One pair of guarded regions per string, so both strings can sit against
+  // a page at the same end.
+  static nuqtest::GuardedPages frontA(4096), backA(4096), frontB(4096), backB(4096);
   for (int32_t n : lengths<U>()) {
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
     for (std::size_t oa = 0; oa < kAlignments; ++oa) {
       for (std::size_t ob = 0; ob < kAlignments; ++ob) {
-        std::memset(front.begin(), 0x00, front.size());
-        std::memset(back.begin(), 0xFF, back.size());
+        std::memset(frontA.begin(), 0x00, frontA.size());
+        std::memset(backA.begin(), 0xFF, backA.size());
+        std::memset(frontB.begin(), 0x5A, frontB.size());
+        std::memset(backB.begin(), 0xA5, backB.size());
         // Exports for the pairs of equal and of neighbouring remainders only:
         // the frame is shared, the kernel is what varies.
         const bool viaExports = ob == oa || ob == (oa + 1) % kAlignments;
-        std::byte* endsAtGuard = back.end() - oa - bytes;
-        std::byte* startsAfterGuard = front.begin() + ob;
-        sweep<U>(endsAtGuard, startsAfterGuard, n, viaExports, "first before a page", oa, ob);
-        sweep<U>(startsAfterGuard, endsAtGuard, n, viaExports, "first after a page", ob, oa);
+        std::byte* aEnds = backA.end() - oa - bytes;
+        std::byte* aStarts = frontA.begin() + oa;
+        std::byte* bEnds = backB.end() - ob - bytes;
+        std::byte* bStarts = frontB.begin() + ob;
+        sweep<U>(aEnds, bStarts, n, viaExports, "first before a page, second after one", oa, ob);
+        sweep<U>(aStarts, bEnds, n, viaExports, "first after a page, second before one", oa, ob);
+        sweep<U>(aEnds, bEnds, n, viaExports, "both before a page", oa, ob);
+        sweep<U>(aStarts, bStarts, n, viaExports, "both after a page", oa, ob);
         if (::testing::Test::HasFatalFailure()) return;
       }
     }
@@ -168,7 +178,8 @@ TYPED_TEST(CompareV2, ResultIsTheElementDifference) {
   constexpr U kMax = static_cast<U>(~U(0));
   const std::pair<U, U> pairs[] = {{0, kMax}, {kMax, 0}, {1, 0}, {0, 1}, {U(0x00FF), U(0x0100)},
                                    {U(0x0100), U(0x00FF)}, {U(0x7F), U(0x80)}};
-  for (int32_t n : {1, 15, 16, 31, 32, 33, 64, 100}) {
+  // Both sides of every load class of the short paths and of the pass loop.
+  for (int32_t n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 127, 128, 129, 300}) {
     for (int32_t p : {0, n / 2, n - 1}) {
       std::vector<U> a(static_cast<std::size_t>(n), U(0x41)), b = a;
       for (auto [x, y] : pairs) {
