@@ -20,6 +20,6 @@ cmake --build --preset "$target" -j "${NUQ_JOBS:-$(nproc)}" --target nuqch_race 
 mkdir -p bench/results
 raw=bench/results/race-$target.raw.md
 taskset -c "${NUQ_RACE_CPU:-2}" "build/$target/bin/nuqch_race" --markdown \
-  --sizes 0,1,2,3,4,7,8,15,16,31,32,63,64,100,128,256,1K,4K,64K,1M "$@" > "$raw"
+  --sizes 0,1,2,3,4,7,8,15,16,31,32,63,64,100,128,256,1K,2K,4K,64K,512K,1M "$@" > "$raw"
 python3 scripts/race_report.py "$target" "$raw" > "bench/results/race-$target.md"
 echo "bench/results/race-$target.md"

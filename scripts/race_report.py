@@ -77,6 +77,28 @@ for w in ours:
                 print(f"| {c} | {off} | " + " | ".join(f"{by[b]:.2f}" if b in by else "" for b in sizes) + " |")
     print()
 
+# Per family: the geometric mean over its exports and cases (both offsets)
+# at a few sizes in bytes, and the lowest ratio there.
+print("## By family\n")
+points = [16, 64, 4096, 1 << 20]
+fams = list(dict.fromkeys(c.split('/')[0] for c in cases))
+for w in ours:
+    print(f"### {w}\n")
+    print("| family | " + " | ".join(f"{size(b)} mean | {size(b)} lowest" for b in points) + " |")
+    print("|---|" + "---:|" * (2 * len(points)))
+    for fam in fams:
+        cells = []
+        for b in points:
+            v = [r['ratio'] for r in rows if r['who'] == w and r['ratio'] and r['bytes'] == b
+                 and r['case'].split('/')[0] == fam]
+            if v:
+                g = math.exp(sum(math.log(x) for x in v) / len(v))
+                cells += [f"{g:.2f}", f"{min(v):.2f}"]
+            else:
+                cells += ["", ""]
+        print(f"| {fam} | " + " | ".join(cells) + " |")
+    print()
+
 print("## Summary\n")
 print("| contender | sizes | cases | geometric mean | below 0.95 | lowest |")
 print("|---|---|---:|---:|---:|---:|")
