@@ -139,7 +139,8 @@ TYPED_TEST(CopyEngine, InlineCopyAndMoveTouchNothingBeyondGuardedPages) {
   using U = TypeParam;
   constexpr std::size_t kMaxBytes = nuq::kInlineCopyBytes + 64;
   static nuqtest::GuardedPages sp(4096), dp(4096);
-  std::vector<U> v(kMaxBytes / sizeof(U) + 8);
+  // Room for the longest span below: count + count / 2 + 1 elements.
+  std::vector<U> v(2 * kMaxBytes / sizeof(U) + 8);
   for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<U>(i * 2654435761u >> 9);
   for (std::size_t count = 1; count * sizeof(U) <= kMaxBytes; ++count) {
     for (bool atEnd : {true, false}) {
