@@ -5,23 +5,10 @@
 
 #include <string_view>
 
+#include "common/oracles.h"
 #include "race.h"
 
 namespace {
-
-template <class U>
-int64_t firstLoop(const U* p, int64_t n, U v) {
-  for (int64_t i = 0; i < n; ++i)
-    if (p[i] == v) return i;
-  return -1;
-}
-
-template <class U>
-int64_t lastLoop(const U* p, int64_t n, U v) {
-  for (int64_t i = n - 1; i >= 0; --i)
-    if (p[i] == v) return i;
-  return -1;
-}
 
 // Text without the value, and the value planted at `at` (none when n is 0).
 template <class U>
@@ -82,7 +69,7 @@ RACE_FAMILY(find_char) {
         return pos;
       };
     });
-    race::peer(c, "loop", [=] { return firstLoop(p, n, v); });
+    race::peer(c, "loop", [=] { return nuqtest::oracle::findFirst(p, len, v); });
     race::peer(c, "u16string_view::find", [=] {
       std::size_t i = std::u16string_view(reinterpret_cast<const char16_t*>(p), static_cast<std::size_t>(n)).find(char16_t{v});
       return i == std::u16string_view::npos ? int64_t{-1} : static_cast<int64_t>(i);
@@ -99,6 +86,6 @@ RACE_FAMILY(find_char) {
         return pos;
       };
     });
-    race::peer(c, "loop", [=] { return lastLoop(p, n, v); });
+    race::peer(c, "loop", [=] { return nuqtest::oracle::findLast(p, len, v); });
   }
 }

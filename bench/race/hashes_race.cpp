@@ -1,33 +1,13 @@
 // String hashes against the loop a caller writes for each: shift-and-xor,
 // multiply-by-31 and multiply-by-33 (which stops at a zero element; the text
 // has none), on the same text.
+#include "hash/hash_oracles.h"
 #include "race.h"
 
 namespace {
 
-template <class U>
-uint32_t shiftXorLoop(const U* p, int64_t n) {
-  uint32_t h = 0;
-  for (int64_t i = 0; i < n; ++i) h = (h << 1) ^ p[i];
-  return h;
-}
-
-template <class U>
-uint32_t times31Loop(const U* p, int64_t n) {
-  uint32_t h = 0;
-  for (int64_t i = 0; i < n; ++i) h = 31u * h + p[i];
-  return h;
-}
-
-template <class U>
-uint32_t times33Loop(const U* p, int64_t n) {
-  uint32_t h = 5381;
-  for (int64_t i = 0; i < n && p[i] != 0; ++i) h = 33u * h ^ p[i];
-  return h;
-}
-
 template <class U, class Make>
-void addCase(race::Setup& s, const U* p, std::string name, Make exportOf, uint32_t (*loop)(const U*, int64_t)) {
+void addCase(race::Setup& s, const U* p, std::string name, Make exportOf, uint32_t (*loop)(const U*, int32_t)) {
   const int64_t n = s.elements;
   const int32_t len = static_cast<int32_t>(n);
   race::Case& c = s.ours("hashes/" + name, n * int64_t(sizeof(U)), [=](const race::Module& m) {
@@ -38,7 +18,7 @@ void addCase(race::Setup& s, const U* p, std::string name, Make exportOf, uint32
       return h;
     };
   });
-  race::peer(c, "loop", [=] { return loop(p, n); });
+  race::peer(c, "loop", [=] { return loop(p, len); });
 }
 
 template <class U>
@@ -54,15 +34,15 @@ RACE_FAMILY(hashes) {
   const uint8_t* p8 = text<uint8_t>(s);
   const uint16_t* p16 = text<uint16_t>(s);
   addCase<uint8_t>(s, p8, "Hash_8u32u", [](const race::Module& m) { return RACE_EXPORT(m, nuqsHash_8u32u); },
-                   shiftXorLoop<uint8_t>);
+                   nuqtest::oracle::hashShiftXor<uint8_t>);
   addCase<uint16_t>(s, p16, "Hash_16u32u", [](const race::Module& m) { return RACE_EXPORT(m, nuqsHash_16u32u); },
-                    shiftXorLoop<uint16_t>);
+                    nuqtest::oracle::hashShiftXor<uint16_t>);
   addCase<uint8_t>(s, p8, "HashSJ2_8u32u", [](const race::Module& m) { return RACE_EXPORT(m, nuqsHashSJ2_8u32u); },
-                   times31Loop<uint8_t>);
+                   nuqtest::oracle::hashTimes31<uint8_t>);
   addCase<uint16_t>(s, p16, "HashSJ2_16u32u",
-                    [](const race::Module& m) { return RACE_EXPORT(m, nuqsHashSJ2_16u32u); }, times31Loop<uint16_t>);
+                    [](const race::Module& m) { return RACE_EXPORT(m, nuqsHashSJ2_16u32u); }, nuqtest::oracle::hashTimes31<uint16_t>);
   addCase<uint8_t>(s, p8, "HashMSCS_8u32u", [](const race::Module& m) { return RACE_EXPORT(m, nuqsHashMSCS_8u32u); },
-                   times33Loop<uint8_t>);
+                   nuqtest::oracle::hashTimes33Xor<uint8_t>);
   addCase<uint16_t>(s, p16, "HashMSCS_16u32u",
-                    [](const race::Module& m) { return RACE_EXPORT(m, nuqsHashMSCS_16u32u); }, times33Loop<uint16_t>);
+                    [](const race::Module& m) { return RACE_EXPORT(m, nuqsHashMSCS_16u32u); }, nuqtest::oracle::hashTimes33Xor<uint16_t>);
 }
