@@ -75,16 +75,42 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # 32-bit callers guarantee only a 4-byte aligned stack: every function that
   # needs more realigns its own frame.
   list(APPEND NUQ_LIBRARY_FLAGS -mincoming-stack-boundary=2)
-  # The m1 class: 64-bit packed-integer SIMD, 128-bit loads and stores,
-  # non-temporal stores, prefetch and the store fence.
-  set(NUQ_m1_FLAGS -mmmx -msse)
 endif()
-# The v2 class: everything of m1, plus 256-bit integer SIMD, the bit
-# manipulation instructions (tzcnt, pdep/pext) and popcnt.
-set(NUQ_v2_FLAGS ${NUQ_m1_FLAGS} -mavx2 -mbmi -mbmi2 -mpopcnt)
 
-# The variant whose kernel files every other variant falls back on.
-set(NUQ_BASE_VARIANT m1)
+# The processor classes, from their one description
+# (src/frame/processor_classes.h): for each class <code> in NUQ_CLASSES
+# (the base first), NUQ_<code>_FLAGS (its instruction sets), NUQ_<code>_KERNELS
+# (the kernel files it falls back on) and NUQ_<code>_LANES (its lane
+# vocabulary). The m1 class: 64-bit packed-integer SIMD, 128-bit loads and
+# stores, non-temporal stores, prefetch and the store fence; s4: the 128-bit
+# integer instructions up to SSE4.2 and popcnt; v2: 256-bit integer SIMD,
+# the bit manipulation instructions (tzcnt, pdep/pext) and popcnt.
+set(NUQ_CLASS_DESCRIPTION ${PROJECT_SOURCE_DIR}/src/frame/processor_classes.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NUQ_CLASS_DESCRIPTION})
+file(READ ${NUQ_CLASS_DESCRIPTION} _nuq_text)
+# (without the lines' continuation backslashes, which would escape the
+# list's separators)
+string(REPLACE "\\" "" _nuq_text "${_nuq_text}")
+string(REGEX MATCHALL "\n  NUQ_CLASS\\([^\n]*" _nuq_class_lines "${_nuq_text}")
+set(NUQ_CLASSES "")
+set(NUQ_KERNEL_SUFFIXES "")
+foreach(_line IN LISTS _nuq_class_lines)
+  if(NOT _line MATCHES "^\n  NUQ_CLASS\\(([a-z][0-9]), ([a-z0-9]+), \"([^\"]*)\", \"([^\"]*)\",")
+    message(FATAL_ERROR "src/frame/processor_classes.h: cannot read the class line: ${_line}")
+  endif()
+  set(_code ${CMAKE_MATCH_1})
+  list(APPEND NUQ_CLASSES ${_code})
+  set(NUQ_${_code}_KERNELS ${CMAKE_MATCH_2})
+  set(NUQ_${_code}_LANES "${CMAKE_MATCH_3}")
+  separate_arguments(NUQ_${_code}_FLAGS UNIX_COMMAND "${CMAKE_MATCH_4}")
+  list(APPEND NUQ_KERNEL_SUFFIXES ${_code} ${CMAKE_MATCH_2})
+endforeach()
+list(REMOVE_DUPLICATES NUQ_KERNEL_SUFFIXES)
+list(GET NUQ_CLASSES 0 NUQ_BASE_VARIANT)
+# The file-name ending of every kernel file: a class's code or a shared
+# kernel source's name.
+list(JOIN NUQ_KERNEL_SUFFIXES "|" _nuq_suffixes)
+set(NUQ_KERNEL_FILE_REGEX "^(.*)_(${_nuq_suffixes})$")
 
 # The link of a module (target _module, file name _file, generated files in
 # _gen): the entry point, the version resource and the import library on
@@ -179,14 +205,20 @@ endfunction()
 function(nuq_add_variant code)
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp)
   set(_srcs "")
+  set(_shared ${NUQ_${code}_KERNELS})
   foreach(_f IN LISTS _all)
     get_filename_component(_stem ${_f} NAME_WE)
-    if(_stem MATCHES "^(.*)_([a-z][0-9])$")
-      # A kernel file: the variant's own, or the base one where the variant
-      # has none of this stem.
+    if(_stem MATCHES "${NUQ_KERNEL_FILE_REGEX}")
+      # A kernel file: the variant's own; else the shared kernel source it
+      # compiles (<stem>_vec.cpp); else the base one.
+      set(_x ${CMAKE_MATCH_1})
+      set(_s ${CMAKE_MATCH_2})
       get_filename_component(_dir ${_f} DIRECTORY)
-      if(CMAKE_MATCH_2 STREQUAL code OR
-         (CMAKE_MATCH_2 STREQUAL NUQ_BASE_VARIANT AND NOT EXISTS ${_dir}/${CMAKE_MATCH_1}_${code}.cpp))
+      set(_own ${_dir}/${_x}_${code}.cpp)
+      set(_vec ${_dir}/${_x}_${_shared}.cpp)
+      if(_s STREQUAL code OR
+         (_s STREQUAL _shared AND NOT EXISTS ${_own}) OR
+         (_s STREQUAL NUQ_BASE_VARIANT AND NOT EXISTS ${_own} AND NOT EXISTS ${_vec}))
         list(APPEND _srcs ${_f})
       endif()
     elseif(NOT _stem STREQUAL "dll_main" AND NOT _f MATCHES "/src/dispatch/")
@@ -202,6 +234,7 @@ function(nuq_add_variant code)
   endif()
   set(NUQ_CODE ${code})
   set(NUQ_MODULE_FILE ${_file})
+  set(NUQ_LANES "${NUQ_${code}_LANES}")
   set(_gen ${NUQ_GENERATED_DIR}/${code})
   configure_file(${PROJECT_SOURCE_DIR}/src/frame/nuq_variant.h.in ${_gen}/nuq_variant.h @ONLY)
 
@@ -213,7 +246,7 @@ function(nuq_add_variant code)
   set(_paired "")
   foreach(_k IN LISTS _srcs)
     get_filename_component(_kstem ${_k} NAME_WE)
-    if(NOT _kstem MATCHES "^(.*)_([a-z][0-9])$")
+    if(NOT _kstem MATCHES "${NUQ_KERNEL_FILE_REGEX}")
       continue()
     endif()
     get_filename_component(_dir ${_k} DIRECTORY)
@@ -258,7 +291,7 @@ endfunction()
 # two more modules of the same parts always take one variant
 # (nuqch_force_m1, nuqch_force_v2), so that both paths are tested on any
 # processor that runs them.
-set(NUQ_DISPATCH_VARIANTS m1 v2)
+set(NUQ_DISPATCH_VARIANTS ${NUQ_CLASSES})
 
 function(nuq_add_dispatcher)
   # The sanitizer builds test the variants' own modules; the dispatcher adds
@@ -280,7 +313,19 @@ function(nuq_add_dispatcher)
     endif()
     string(APPEND _hdr "  X(${NUQ_RETURN_${_name}}, ${_name}, (${NUQ_PARAMS_${_name}}), (${NUQ_ARGS_${_name}})) \\\n")
   endforeach()
+  string(APPEND _hdr "  /* end */\n\n")
+  # X(code, CODE) for every class, the base first; and for each class the
+  # forms of its entry points that the dispatcher declares and tabulates.
+  string(APPEND _hdr "#define NUQ_DISPATCH_CLASSES(X) \\\n")
+  foreach(_code IN LISTS NUQ_DISPATCH_VARIANTS)
+    string(TOUPPER ${_code} _up)
+    string(APPEND _hdr "  X(${_code}, ${_up}) \\\n")
+  endforeach()
   string(APPEND _hdr "  /* end */\n")
+  foreach(_code IN LISTS NUQ_DISPATCH_VARIANTS)
+    string(APPEND _hdr "#define NUQ_DISPATCH_DECLARE_${_code}(ret, name, params, args) extern \"C\" __attribute__((visibility(\"hidden\"))) ret NUQ_CALL nuq_${_code}_##name params;\n")
+    string(APPEND _hdr "#define NUQ_DISPATCH_ENTRY_${_code}(ret, name, params, args) &nuq_${_code}_##name,\n")
+  endforeach()
   _nuq_write_if_changed(${_dgen}/nuq_dispatch_exports.h "${_hdr}")
   list(JOIN _ops "\n" _entry_points)
   _nuq_write_if_changed(${_dgen}/entry_points.txt "${_entry_points}\n")
@@ -341,7 +386,7 @@ function(_nuq_add_dispatch_module _module _force _parts)
     ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${_gen} ${NUQ_GENERATED_DIR}/dispatch)
   target_compile_definitions(${_module} PRIVATE NUQ_BUILDING_MODULE)
   if(_force)
-    target_compile_definitions(${_module} PRIVATE NUQ_DISPATCH_FORCE_${_force})
+    target_compile_definitions(${_module} PRIVATE NUQ_DISPATCH_FORCE=${_force})
   endif()
   # The entry points run on every processor: the base class's flags. On
   # 32-bit x86 they keep the caller's 4-byte stack alignment, which the
@@ -363,7 +408,7 @@ function(_nuq_add_dispatch_module _module _force _parts)
     set(NUQ_RC_DESCRIPTION "nuqch string primitives (test build: always the ${_force} processor class)")
     _nuq_link_module(${_module} ${_file} ${_gen})
   else()
-    set(NUQ_RC_DESCRIPTION "nuqch string primitives (the m1 or v2 processor class, chosen at first use)")
+    set(NUQ_RC_DESCRIPTION "nuqch string primitives (the best processor class this processor runs, chosen at first use)")
     # Installed and exported as nuqch::nuqch with the other modules
     # (cmake/NuqPackage.cmake).
     _nuq_link_module(${_module} ${_file} ${_gen} INSTALL)

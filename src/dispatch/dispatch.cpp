@@ -1,8 +1,10 @@
-// The dispatcher module: every export forwards to the m1 or the v2 frames,
-// whichever this processor runs (choice.h). Both variants' frames and
-// kernels are linked into this module, each as one part whose symbols are
-// its own (cmake/NuqPart.cmake); their export entry points are renamed
-// nuq_m1_<name> and nuq_v2_<name>.
+// The dispatcher module: every export forwards to the frames of the best
+// processor class that this processor runs (choice.h). Every class's frames
+// and kernels are linked into this module, each as one part whose symbols
+// are its own (cmake/NuqPart.cmake); their export entry points are renamed
+// nuq_<code>_<name> (nuq_m1_<name>, nuq_s4_<name>, ...). The classes come
+// from their description (frame/processor_classes.h), through the build's
+// NUQ_DISPATCH_CLASSES.
 //
 // The choice is made on the first call of any export, not when the module
 // is loaded: the only state is one pointer to the table of the chosen
@@ -19,10 +21,8 @@
 #include "nuqch.h"
 
 // The variants' entry points.
-#define NUQ_DISPATCH_DECLARE(ret, name, params, args) \
-  extern "C" __attribute__((visibility("hidden"))) ret NUQ_CALL nuq_m1_##name params; \
-  extern "C" __attribute__((visibility("hidden"))) ret NUQ_CALL nuq_v2_##name params;
-NUQ_DISPATCH_OPERATIONS(NUQ_DISPATCH_DECLARE)
+#define NUQ_DISPATCH_DECLARE(code, CODE) NUQ_DISPATCH_OPERATIONS(NUQ_DISPATCH_DECLARE_##code)
+NUQ_DISPATCH_CLASSES(NUQ_DISPATCH_DECLARE)
 #undef NUQ_DISPATCH_DECLARE
 
 namespace nuq::dispatch {
@@ -36,8 +36,9 @@ namespace {
       NUQ_MODULE_FILE,   NUQ_VERSION_TEXT,  NUQ_BUILD_DATE_TEXT,                           \
   };                                                                                      \
   const NuqLibVersion* NUQ_CALL version_##code() { return &kVersion_##code; }
-NUQ_DISPATCH_RECORD(m1)
-NUQ_DISPATCH_RECORD(v2)
+#define NUQ_DISPATCH_RECORD_OF(code, CODE) NUQ_DISPATCH_RECORD(code)
+NUQ_DISPATCH_CLASSES(NUQ_DISPATCH_RECORD_OF)
+#undef NUQ_DISPATCH_RECORD_OF
 #undef NUQ_DISPATCH_RECORD
 
 struct Table {
@@ -47,12 +48,17 @@ struct Table {
   const NuqLibVersion*(NUQ_CALL* nuqchGetLibVersion)();
 };
 
-#define NUQ_DISPATCH_ENTRY_M1(ret, name, params, args) &nuq_m1_##name,
-#define NUQ_DISPATCH_ENTRY_V2(ret, name, params, args) &nuq_v2_##name,
-constexpr Table kM1 = {NUQ_DISPATCH_OPERATIONS(NUQ_DISPATCH_ENTRY_M1) & version_m1};
-constexpr Table kV2 = {NUQ_DISPATCH_OPERATIONS(NUQ_DISPATCH_ENTRY_V2) & version_v2};
-#undef NUQ_DISPATCH_ENTRY_M1
-#undef NUQ_DISPATCH_ENTRY_V2
+// The table of each class, k<CODE> (kM1, kS4, ...), and all of them in the
+// order of the choice's Variant.
+#define NUQ_DISPATCH_TABLE(code, CODE) \
+  constexpr Table k##CODE = {NUQ_DISPATCH_OPERATIONS(NUQ_DISPATCH_ENTRY_##code) & version_##code};
+NUQ_DISPATCH_CLASSES(NUQ_DISPATCH_TABLE)
+#undef NUQ_DISPATCH_TABLE
+#define NUQ_DISPATCH_TABLE_ADDRESS(code, CODE) &k##CODE,
+constexpr const Table* kTables[] = {NUQ_DISPATCH_CLASSES(NUQ_DISPATCH_TABLE_ADDRESS)};
+#undef NUQ_DISPATCH_TABLE_ADDRESS
+static_assert(sizeof kTables / sizeof kTables[0] == kClassCount,
+              "the dispatcher's classes are the description's");
 
 const Table* choose();
 
@@ -73,12 +79,10 @@ static_assert(std::atomic<const Table*>::is_always_lock_free);
 static_assert(sizeof(gTable) == sizeof(const Table*));
 
 const Table* choose() {
-#if defined(NUQ_DISPATCH_FORCE_m1)
-  const Table* t = &kM1;  // a test build that always takes m1
-#elif defined(NUQ_DISPATCH_FORCE_v2)
-  const Table* t = &kV2;  // a test build that always takes v2
+#if defined(NUQ_DISPATCH_FORCE)
+  const Table* t = kTables[static_cast<int>(Variant::NUQ_DISPATCH_FORCE)];  // a test build of one class
 #else
-  const Table* t = chooseVariant(readProcessor()) == Variant::v2 ? &kV2 : &kM1;
+  const Table* t = kTables[static_cast<int>(chooseVariant(readProcessor()))];
 #endif
   gTable.store(t, std::memory_order_release);
   return t;

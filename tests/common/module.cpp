@@ -68,8 +68,8 @@ const char* moduleFile() { return NUQ_TEST_MODULE_FILE; }
 const char* moduleRecordName() { return NUQ_TEST_MODULE_RECORD_NAME; }
 const char* variantCode() {
 #if defined(NUQ_TEST_DISPATCHER)
-  // The dispatcher runs the v2 kernels wherever this processor can.
-  static const char* const code = nuqProcessorRuns("v2", nullptr, 0) == 1 ? "v2" : "m1";
+  // The dispatcher runs the best class this processor can.
+  static const char* const code = nuqBestClass();
   return code;
 #else
   return NUQ_TEST_VARIANT;

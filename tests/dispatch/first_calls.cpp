@@ -232,8 +232,7 @@ int main(int argc, char** argv) {
   const std::string recordName = argv[2];
   const std::string path = programDir() + file;
   const std::size_t at = file.find("_force_");
-  const std::string want = at != std::string::npos ? file.substr(at + 7, 2)
-                           : nuqProcessorRuns("v2", nullptr, 0) == 1 ? "v2" : "m1";
+  const std::string want = at != std::string::npos ? file.substr(at + 7, 2) : nuqBestClass();
   char missing[128];
   if (nuqProcessorRuns(want.c_str(), missing, sizeof missing) != 1) {
     std::printf("skipped: this processor lacks %s for %s\n", missing, file.c_str());

@@ -1,74 +1,43 @@
 /*
  * Whether this processor can run the kernels of a processor class: the
- * instructions each class is built with (cmake/NuqVariant.cmake), asked of
- * the processor through cpuid, and for the 256-bit registers also whether
- * the operating system saves their state (xgetbv). Used by the info program
- * and by the test programs; the library itself makes no such check, the
- * user picks the module.
+ * needs of each class (src/frame/processor_classes.h, the description the
+ * build and the dispatcher read), asked of the processor through cpuid, and
+ * for the 256-bit registers also whether the operating system saves their
+ * state (xgetbv). Used by the info program and by the test programs; a
+ * variant module makes no such check, the user picks the module.
  *
  *   char missing[128];
  *   int r = nuqProcessorRuns("v2", missing, sizeof missing);
  *   // 1: runs; 0: cannot, `missing` lists what lacks ("AVX2 BMI2"); -1: unknown class
+ *   const char* code = nuqBestClass();  // the class the dispatcher takes here
  */
 #ifndef NUQ_CPU_CLASS_H
 #define NUQ_CPU_CLASS_H
 
-#include <cpuid.h>
 #include <stddef.h>
 #include <string.h>
 
-enum {
-  nuqCpuMmx = 1 << 0,
-  nuqCpuSse = 1 << 1,
-  nuqCpuPopcnt = 1 << 2,
-  nuqCpuAvx2 = 1 << 3,
-  nuqCpuBmi1 = 1 << 4,
-  nuqCpuBmi2 = 1 << 5,
-  nuqCpuYmmState = 1 << 6 /* the operating system saves the 256-bit registers */
-};
+#include "../../src/frame/processor_classes.h"
 
 static const struct {
   int flag;
   const char* name;
 } nuqCpuFeatureNames[] = {
-    {nuqCpuMmx, "MMX"},   {nuqCpuSse, "SSE"},   {nuqCpuPopcnt, "POPCNT"},
-    {nuqCpuAvx2, "AVX2"}, {nuqCpuBmi1, "BMI1"}, {nuqCpuBmi2, "BMI2"},
-    {nuqCpuYmmState, "OS-saved-YMM-state"},
+    {nuqCpuMmx, "MMX"},       {nuqCpuSse, "SSE"},     {nuqCpuSse2, "SSE2"},
+    {nuqCpuSse3, "SSE3"},     {nuqCpuSsse3, "SSSE3"}, {nuqCpuSse41, "SSE4.1"},
+    {nuqCpuSse42, "SSE4.2"},  {nuqCpuPopcnt, "POPCNT"}, {nuqCpuAvx2, "AVX2"},
+    {nuqCpuBmi1, "BMI1"},     {nuqCpuBmi2, "BMI2"},   {nuqCpuYmmState, "OS-saved-YMM-state"},
 };
 
-/* What each processor class needs. */
+/* What each processor class needs, the base first, the best last. */
+#define NUQ_CPU_CLASS_ROW(code, kernels, lanes, flags, needs) {#code, (needs)},
 static const struct {
   const char* code;
   int needs;
-} nuqCpuClasses[] = {
-    {"m1", nuqCpuMmx | nuqCpuSse},
-    {"v2", nuqCpuMmx | nuqCpuSse | nuqCpuPopcnt | nuqCpuAvx2 | nuqCpuBmi1 | nuqCpuBmi2 |
-               nuqCpuYmmState},
-};
+} nuqCpuClasses[] = {NUQ_PROCESSOR_CLASSES(NUQ_CPU_CLASS_ROW)};
+#undef NUQ_CPU_CLASS_ROW
 
-static inline int nuqCpuFeatures(void) {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  int have = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return 0;
-  if (d & (1u << 23)) have |= nuqCpuMmx;
-  if (d & (1u << 25)) have |= nuqCpuSse;
-  if (c & (1u << 23)) have |= nuqCpuPopcnt;
-  /* The 256-bit state: AVX present, xgetbv enabled by the system (OSXSAVE),
-     and XCR0 with both the SSE (bit 1) and the AVX (bit 2) state. */
-  if ((c & (1u << 27)) && (c & (1u << 28))) {
-    unsigned lo, hi;
-    __asm__ __volatile__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-    (void)hi;
-    if ((lo & 6u) == 6u) have |= nuqCpuYmmState;
-  }
-  if (__get_cpuid_max(0, 0) >= 7) {
-    __cpuid_count(7, 0, a, b, c, d);
-    if (b & (1u << 3)) have |= nuqCpuBmi1;
-    if (b & (1u << 5)) have |= nuqCpuAvx2;
-    if (b & (1u << 8)) have |= nuqCpuBmi2;
-  }
-  return have;
-}
+static inline int nuqCpuFeatures(void) { return nuqCpuFeaturesOf(nuqReadProcessor()); }
 
 static inline int nuqProcessorRuns(const char* code, char* missing, size_t size) {
   size_t i;
@@ -90,6 +59,16 @@ static inline int nuqProcessorRuns(const char* code, char* missing, size_t size)
     }
   }
   return -1;
+}
+
+/* The code of the class the dispatcher runs on this processor: the last
+   class whose needs are met, the base class where none is. */
+static inline const char* nuqBestClass(void) {
+  size_t n = sizeof nuqCpuClasses / sizeof nuqCpuClasses[0];
+  int have = nuqCpuFeatures();
+  while (--n > 0)
+    if ((nuqCpuClasses[n].needs & ~have) == 0) return nuqCpuClasses[n].code;
+  return nuqCpuClasses[0].code;
 }
 
 #endif
