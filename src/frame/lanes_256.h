@@ -1,0 +1,96 @@
+// The lane vocabulary's registers for the classes with 256-bit integer
+// lanes (v2: AVX2): one block is one ymm register of 32 bytes. Every vector
+// kernel reaches these instructions through frame/lanes.h only; the 128-bit
+// classes define the same names in frame/lanes_128.h. Loads and stores are
+// unaligned unless named so; a 16-bit string may start at an odd address.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "nuq_variant.h"
+
+namespace nuq::NUQ_VARIANT::lanes {
+
+#define NUQ_LANE [[gnu::always_inline]] inline
+
+inline constexpr std::uintptr_t kBytes = 32;  // one block
+using Reg = __m256i;
+using Bits = uint32_t;  // one bit per byte of a block
+
+NUQ_LANE Reg load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+NUQ_LANE Reg loadAligned(const void* p) { return _mm256_load_si256(static_cast<const __m256i*>(p)); }
+NUQ_LANE void store(void* p, Reg v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+NUQ_LANE void storeAligned(void* p, Reg v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
+// A non-temporal store to a block-aligned address (a fence must follow
+// before the kernel returns).
+NUQ_LANE void stream(void* p, Reg v) { _mm256_stream_si256(static_cast<__m256i*>(p), v); }
+
+NUQ_LANE Reg zero() { return _mm256_setzero_si256(); }
+NUQ_LANE Reg splat8(uint8_t v) { return _mm256_set1_epi8(static_cast<char>(v)); }
+NUQ_LANE Reg splat16(uint16_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+NUQ_LANE Reg splat32(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+
+NUQ_LANE Reg and_(Reg a, Reg b) { return _mm256_and_si256(a, b); }
+NUQ_LANE Reg or_(Reg a, Reg b) { return _mm256_or_si256(a, b); }
+NUQ_LANE Reg xor_(Reg a, Reg b) { return _mm256_xor_si256(a, b); }
+NUQ_LANE Reg andNot(Reg a, Reg b) { return _mm256_andnot_si256(a, b); }  // ~a & b
+
+NUQ_LANE Reg eq8(Reg a, Reg b) { return _mm256_cmpeq_epi8(a, b); }
+NUQ_LANE Reg eq16(Reg a, Reg b) { return _mm256_cmpeq_epi16(a, b); }
+NUQ_LANE Reg eq32(Reg a, Reg b) { return _mm256_cmpeq_epi32(a, b); }
+NUQ_LANE Reg gt8(Reg a, Reg b) { return _mm256_cmpgt_epi8(a, b); }  // signed
+NUQ_LANE Reg gt16(Reg a, Reg b) { return _mm256_cmpgt_epi16(a, b); }
+NUQ_LANE Reg gt32(Reg a, Reg b) { return _mm256_cmpgt_epi32(a, b); }
+NUQ_LANE Reg min8(Reg a, Reg b) { return _mm256_min_epu8(a, b); }  // unsigned
+NUQ_LANE Reg max8(Reg a, Reg b) { return _mm256_max_epu8(a, b); }
+NUQ_LANE Reg min16(Reg a, Reg b) { return _mm256_min_epu16(a, b); }
+NUQ_LANE Reg max16(Reg a, Reg b) { return _mm256_max_epu16(a, b); }
+NUQ_LANE Reg add8(Reg a, Reg b) { return _mm256_add_epi8(a, b); }
+NUQ_LANE Reg add16(Reg a, Reg b) { return _mm256_add_epi16(a, b); }
+NUQ_LANE Reg add32(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
+NUQ_LANE Reg sub8(Reg a, Reg b) { return _mm256_sub_epi8(a, b); }
+NUQ_LANE Reg sub16(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }
+NUQ_LANE Reg sub32(Reg a, Reg b) { return _mm256_sub_epi32(a, b); }
+NUQ_LANE Reg mul32(Reg a, Reg b) { return _mm256_mullo_epi32(a, b); }  // low halves
+template <int n>
+NUQ_LANE Reg shr16(Reg a) { return _mm256_srli_epi16(a, n); }
+template <int n>
+NUQ_LANE Reg shl16(Reg a) { return _mm256_slli_epi16(a, n); }
+// Per byte: b where sel's byte has its top bit set, a elsewhere.
+NUQ_LANE Reg blend8(Reg a, Reg b, Reg sel) { return _mm256_blendv_epi8(a, b, sel); }
+// Per byte, within each 16-byte lane: table[idx & 15], or 0 where idx's top
+// bit is set (the table repeats in each 16-byte lane).
+NUQ_LANE Reg lookup16(Reg table, Reg idx) { return _mm256_shuffle_epi8(table, idx); }
+// A 16-byte table repeated in each 16-byte lane of a block.
+NUQ_LANE Reg repeat16(__m128i t) { return _mm256_broadcastsi128_si256(t); }
+
+// One bit per byte: the top bit of each.
+NUQ_LANE Bits bits(Reg v) { return static_cast<Bits>(_mm256_movemask_epi8(v)); }
+// Whether every bit of v is clear; of a & b.
+NUQ_LANE bool none(Reg v) { return _mm256_testz_si256(v, v) != 0; }
+NUQ_LANE bool noneBoth(Reg a, Reg b) { return _mm256_testz_si256(a, b) != 0; }
+
+// 16-bit lanes of a and b to bytes (unsigned saturation), in element order
+// (the two 128-bit halves of the packed result put back in order).
+NUQ_LANE Reg narrow16(Reg a, Reg b) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+}
+
+// Each register bank's state must be clean before returning to code of
+// another class (the callers' SSE code runs slowly after a dirty upper
+// half): the compiler adds vzeroupper itself at the end of every function
+// that used a ymm register.
+
+// Added for the families (each family its own section, so that merges of
+// families touch different lines):
+// -- search --
+// -- trims --
+// -- compare --
+// -- case --
+// -- hashes --
+// -- substring --
+// -- edits --
+
+}  // namespace nuq::NUQ_VARIANT::lanes
