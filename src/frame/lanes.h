@@ -190,3 +190,14 @@ NUQ_LANE uint32_t joinPair(uint32_t m, uint32_t bytes) {
 }  // namespace x16
 
 }  // namespace nuq::NUQ_VARIANT::lanes
+
+// -- set search --
+namespace nuq::NUQ_VARIANT::lanes::x16 {
+
+// v in the low 32 bits, the rest 0.
+NUQ_LANE R fromLow32(uint32_t v) { return _mm_cvtsi32_si128(static_cast<int>(v)); }
+NUQ_LANE R splat32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+// The low 8 bytes of v in both halves.
+NUQ_LANE R repeatLow8(R v) { return _mm_unpacklo_epi64(v, v); }
+
+}  // namespace nuq::NUQ_VARIANT::lanes::x16
