@@ -206,8 +206,8 @@ NUQ_LANE uint32_t pairHits(const typename C::Unit* src, int32_t len, const C& c)
     const uint32_t hi = hits16(c, x16::load(p + b - 16));
     return lo | hi << (b - 16);
   }
-  if (b >= 8) return x16::joinPair<8>(hits16(c, x16::load8Pair(p, p + b - 8)), b);
-  return x16::joinPair<4>(hits16(c, x16::load4Pair(p, p + b - 4)), b);
+  if (b < 8) return x16::joinPair<4>(hits16(c, x16::load4Pair(p, p + b - 4)), b);
+  return x16::joinPair<8>(hits16(c, x16::load8Pair(p, p + b - 8)), b);
 }
 
 // 32 to 64 bytes, for classifiers whose step is longer than 32 bytes: four
