@@ -524,6 +524,20 @@ struct BoxClassifier {
   }
 };
 
+// 8-bit sets of up to 16 entries on the 128-bit classes, where a block is
+// 16 bytes: the string compare instruction tests the block against all of
+// them at once (see setscan::anyOf16), where the entry compares take two
+// instructions per entry.
+struct StringCompare {
+  lanes::x16::R set;
+
+  static uint32_t order(uint32_t m) { return m; }
+
+  [[gnu::always_inline]] uint32_t members(const uint8_t* p) const { return setscan::anyOf16(set, lanes::x16::load(p)); }
+};
+inline constexpr int32_t kStringCompareBlocksFrom = 5;
+inline constexpr int32_t kStringCompareBlocksBelow = 4096;
+
 // The entry compares with the set padded to N entries.
 template <bool Forward, bool Member, int32_t N, class U>
 int32_t fewEntries(const U* src, int32_t len, const U* set, int32_t setLen) {
@@ -646,6 +660,11 @@ int32_t scanBlocks(const U* src, int32_t len, const U* set, int32_t setLen) {
     // Nothing is a member.
     if constexpr (Member) return -1;
     return Forward ? 0 : len - 1;
+  }
+  if constexpr (sizeof(U) == 1 && !lanes::kWide) {
+    if (static_cast<uint32_t>(setLen - kStringCompareBlocksFrom) <= setscan::kStringCompareUpTo - kStringCompareBlocksFrom &&
+        len < kStringCompareBlocksBelow)
+      return blocks<Forward, Member>(src, len, StringCompare{setscan::setBytes(set, setLen)});
   }
   if (direct(set, len, setLen)) return directBlocks<Forward, Member>(src, len, set, setLen);
   if constexpr (sizeof(U) == 1) {
