@@ -527,14 +527,33 @@ struct BoxClassifier {
 // 8-bit sets of up to 16 entries on the 128-bit classes, where a block is
 // 16 bytes: the string compare instruction tests the block against all of
 // them at once (see setscan::anyOf16), where the entry compares take two
-// instructions per entry.
+// instructions per entry. Implicit: no entry is 0, and blocks without a 0
+// byte take the form that ends strings at a 0 byte (pcmpistrm, a third of
+// the micro-operations of the explicit-length form; with no 0 in either
+// operand both read all 16 bytes).
+template <bool Implicit>
 struct StringCompare {
   lanes::x16::R set;
 
   static uint32_t order(uint32_t m) { return m; }
 
-  [[gnu::always_inline]] uint32_t members(const uint8_t* p) const { return setscan::anyOf16(set, lanes::x16::load(p)); }
+  [[gnu::always_inline]] uint32_t members(const uint8_t* p) const {
+    const lanes::x16::R v = lanes::x16::load(p);
+    if constexpr (Implicit) {
+      if (lanes::x16::none(lanes::x16::eq<uint8_t>(v, lanes::x16::splat<uint8_t>(0))))
+        return static_cast<uint32_t>(
+            _mm_cvtsi128_si32(_mm_cmpistrm(set, v, _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | _SIDD_BIT_MASK)));
+    }
+    return setscan::anyOf16(set, v);
+  }
 };
+
+template <bool Forward, bool Member>
+int32_t stringCompareBlocks(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen) {
+  const lanes::x16::R s = setscan::setBytes(set, setLen);
+  if (lanes::x16::none(lanes::x16::eq<uint8_t>(s, lanes::x16::splat<uint8_t>(0)))) return blocks<Forward, Member>(src, len, StringCompare<true>{s});
+  return blocks<Forward, Member>(src, len, StringCompare<false>{s});
+}
 inline constexpr int32_t kStringCompareBlocksFrom = 5;
 inline constexpr int32_t kStringCompareBlocksBelow = 4096;
 
@@ -664,7 +683,7 @@ int32_t scanBlocks(const U* src, int32_t len, const U* set, int32_t setLen) {
   if constexpr (sizeof(U) == 1 && !lanes::kWide) {
     if (static_cast<uint32_t>(setLen - kStringCompareBlocksFrom) <= setscan::kStringCompareUpTo - kStringCompareBlocksFrom &&
         len < kStringCompareBlocksBelow)
-      return blocks<Forward, Member>(src, len, StringCompare{setscan::setBytes(set, setLen)});
+      return stringCompareBlocks<Forward, Member>(src, len, set, setLen);
   }
   if (direct(set, len, setLen)) return directBlocks<Forward, Member>(src, len, set, setLen);
   if constexpr (sizeof(U) == 1) {
