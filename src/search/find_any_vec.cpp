@@ -159,51 +159,53 @@ struct NibbleLookup {
 // lanes, then each entry's index and bit broadcast with lookup16 and its
 // bit ORed into the byte whose index compares equal. Entries may repeat:
 // groups of 16 that overlap cover every set length.
-using TableRows = Reg[lanes::kTableBlocks];
+struct TableRows {
+  Reg part[lanes::kTableBlocks];
+};
+[[gnu::always_inline]] inline TableRows orRows(TableRows x, TableRows y) {
+  TableRows r;
+  for (int32_t q = 0; q < lanes::kTableBlocks; ++q) r.part[q] = lanes::or_(x.part[q], y.part[q]);
+  return r;
+}
 
-[[gnu::always_inline]] inline void tableRows16(lanes::x16::R entries, TableRows& rows) {
-  constexpr int32_t kParts = lanes::kTableBlocks;
+inline TableRows tableRows16(lanes::x16::R entries) {
   const Reg e = lanes::repeat16(entries);
   const Reg low4 = lanes::splat8(0x0F);
   // Table byte: (b >> 7) * 16 + (b & 15); row bit: 1 << ((b >> 4) & 7).
   const Reg at = lanes::or_(lanes::and_(lanes::shr16<3>(e), lanes::splat8(0x10)), lanes::and_(e, low4));
   const Reg bit = NibbleLookup::rowBits(e);
-  Reg index[kParts];
-  for (int32_t q = 0; q < kParts; ++q) index[q] = lanes::load(kByteIndex + q * lanes::kBytes);
   // The lane of entry j: j in every byte, counted up from 0.
   const Reg one = lanes::splat8(1);
   Reg lane = lanes::zero();
-  // Unrolled, two chains of ORs per part.
-  Reg even[kParts], odd[kParts];
-  const auto next = [&](Reg (&acc)[kParts], bool first) {
+  const auto next = [&] {
     const Reg sel = lanes::lookup16(at, lane), b = lanes::lookup16(bit, lane);
-    for (int32_t q = 0; q < kParts; ++q) {
-      const Reg r = lanes::and_(lanes::eq8(index[q], sel), b);
-      acc[q] = first ? r : lanes::or_(acc[q], r);
-    }
+    TableRows r;
+    for (int32_t q = 0; q < lanes::kTableBlocks; ++q)
+      r.part[q] = lanes::and_(lanes::eq8(lanes::load(kByteIndex + q * lanes::kBytes), sel), b);
     lane = lanes::add8(lane, one);
+    return r;
   };
-  next(even, true);
-  next(odd, true);
+  // Unrolled, two chains of ORs.
+  TableRows even = next();
+  TableRows odd = next();
 #pragma GCC unroll 8
   for (int32_t j = 2; j < 16; j += 2) {
-    next(even, false);
-    next(odd, false);
+    even = orRows(even, next());
+    odd = orRows(odd, next());
   }
-  for (int32_t q = 0; q < kParts; ++q) rows[q] = lanes::or_(rows[q], lanes::or_(even[q], odd[q]));
+  return orRows(even, odd);
 }
-inline void tableRows(const uint8_t* set, int32_t setLen, TableRows& rows) {
+inline TableRows tableRows(const uint8_t* set, int32_t setLen) {
   namespace x16 = lanes::x16;
-  for (Reg& r : rows) r = lanes::zero();
   if (setLen >= 16) {
-    for (int32_t j = 0; setLen - j > 16; j += 16) tableRows16(x16::load(set + j), rows);
-    tableRows16(x16::load(set + setLen - 16), rows);
-    return;
+    TableRows rows{};
+    for (int32_t j = 0; setLen - j > 16; j += 16) rows = orRows(rows, tableRows16(x16::load(set + j)));
+    return orRows(rows, tableRows16(x16::load(set + setLen - 16)));
   }
-  if (setLen >= 8) return tableRows16(x16::load8Pair(set, set + setLen - 8), rows);
-  if (setLen >= 4) return tableRows16(x16::repeatLow8(x16::load4Pair(set, set + setLen - 4)), rows);
+  if (setLen >= 8) return tableRows16(x16::load8Pair(set, set + setLen - 8));
+  if (setLen >= 4) return tableRows16(x16::repeatLow8(x16::load4Pair(set, set + setLen - 4)));
   const uint32_t last = set[setLen - 1];
-  tableRows16(x16::splat32(set[0] | uint32_t{set[setLen >> 1]} << 8 | last << 16 | last << 24), rows);
+  return tableRows16(x16::splat32(set[0] | uint32_t{set[setLen >> 1]} << 8 | last << 16 | last << 24));
 }
 
 template <bool HighRows>
@@ -623,10 +625,9 @@ struct AllEntries {
 
 template <bool Forward, bool Member>
 int32_t tableBytes(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen) {
-  TableRows rows;
-  tableRows(set, setLen, rows);
+  const TableRows rows = tableRows(set, setLen);
   NibbleLookup lookup;
-  lanes::tableHalves(rows, lookup.low, lookup.high);
+  lanes::tableHalves(rows.part, lookup.low, lookup.high);
   if (!lanes::none(lookup.high)) return blocks<Forward, Member>(src, len, ByteClassifier<true>{lookup});
   return blocks<Forward, Member>(src, len, ByteClassifier<false>{lookup});
 }

@@ -217,10 +217,10 @@ bool nonMember(const std::vector<U>& set, U& out) {
 }
 
 // The non-member of nonMember first, then the non-members one bit away from
-// the first entry, then for 16-bit sets more (up to 32 in all) that take the
-// high byte of an entry from 256 on (one for each of the first such
-// entries) and the low byte of another such entry: what a filter on the two
-// bytes apart lets through.
+// the first entry, then for 8-bit sets others up to 24 in all, for 16-bit
+// sets more (up to 32 in all) that take the high byte of an entry from 256
+// on (one for each of the first such entries) and the low byte of another
+// such entry: what a filter on the two bytes apart lets through.
 template <class U>
 std::vector<U> nonMembers(const std::vector<U>& set) {
   std::vector<U> out;
@@ -233,6 +233,15 @@ std::vector<U> nonMembers(const std::vector<U>& set) {
     for (uint32_t bit = 0; bit < 8 * sizeof(U); ++bit) {
       const U near = static_cast<U>(set[0] ^ (1u << bit));
       if (!inSet(set, near) && !inSet(out, near)) out.push_back(near);
+    }
+  }
+  if constexpr (sizeof(U) == 1) {
+    // More, up to 24 in all: the sources cycle through them, so that some
+    // 16-byte blocks hold no 0 byte (the string compare's implicit-length
+    // form) and others do.
+    for (uint32_t j = 1; j < 256 && out.size() < 24; ++j) {
+      const U v = static_cast<U>(byteValue(static_cast<int32_t>(j)));
+      if (!inSet(set, v) && !inSet(out, v)) out.push_back(v);
     }
   }
   if constexpr (sizeof(U) == 2) {
