@@ -129,14 +129,14 @@ struct NibbleLookup {
 
   // HighRows: some member is 0x80 or above; without, the high rows are 0.
   template <bool HighRows = true>
-  [[gnu::always_inline]] Reg hits(Reg v) const {
+  Reg hits(Reg v) const {
     return lanes::and_(rows<HighRows>(v), rowBits(v));
   }
 
   // The row of each byte of v: its low nibble's entry in the row of its
   // high nibble's half.
   template <bool HighRows = true>
-  [[gnu::always_inline]] Reg rows(Reg v) const {
+  Reg rows(Reg v) const {
     // lookup16 gives 0 where bit 7 of the index is set, and otherwise takes
     // the low nibble: v picks from the low rows, v ^ 0x80 from the high ones.
     Reg r = lanes::lookup16(low, v);
@@ -145,11 +145,11 @@ struct NibbleLookup {
   }
 
   // The bit of each byte of v in its row: 1 << (h & 7) for high nibble h.
-  [[gnu::always_inline]] static Reg rowBits(Reg v) {
+  static Reg rowBits(Reg v) {
     return rowBitsOf(lanes::and_(lanes::shr16<4>(v), lanes::splat8(0x0F)));
   }
   // The same from the high nibbles (0 to 15 in each byte).
-  [[gnu::always_inline]] static Reg rowBitsOf(Reg highNibble) { return lanes::lookup16(lanes::load(kRowBit), highNibble); }
+  static Reg rowBitsOf(Reg highNibble) { return lanes::lookup16(lanes::load(kRowBit), highNibble); }
 };
 
 // The table of set[0..setLen) as rows 0 and 1 (bytes 0-15 and 16-31 of the
@@ -202,7 +202,7 @@ inline TableRows tableRows(const uint8_t* set, int32_t setLen) {
     for (int32_t j = 0; setLen - j > 16; j += 16) rows = orRows(rows, tableRows16(x16::load(set + j)));
     return orRows(rows, tableRows16(x16::load(set + setLen - 16)));
   }
-  if (setLen >= 8) return tableRows16(x16::load8Pair(set, set + setLen - 8));
+  if (setLen >= 8) return tableRows16(x16::load8PairInt(set, set + setLen - 8));
   if (setLen >= 4) return tableRows16(x16::repeatLow8(x16::load4Pair(set, set + setLen - 4)));
   const uint32_t last = set[setLen - 1];
   return tableRows16(x16::splat32(set[0] | uint32_t{set[setLen >> 1]} << 8 | last << 16 | last << 24));
@@ -214,7 +214,7 @@ struct ByteClassifier {
 
   static uint32_t order(uint32_t m) { return m; }
 
-  [[gnu::always_inline]] uint32_t members(const uint8_t* p) const {
+  uint32_t members(const uint8_t* p) const {
     return clearIn(lanes::eq8(lookup.hits<HighRows>(lanes::load(p)), lanes::zero()));
   }
 };
@@ -231,7 +231,7 @@ struct UnitClassifier {
 
   static uint32_t order(uint32_t m) { return m; }
 
-  [[gnu::always_inline]] uint32_t members(const uint16_t* p) const {
+  uint32_t members(const uint16_t* p) const {
     const Reg a = lanes::load(p), b = lanes::load(p + kUnits);
     const Reg top = lanes::splat16(0xFF);
     // Unsigned min first: the pack saturates signed units.
@@ -252,22 +252,22 @@ struct UnitClassifier {
 
 // The elements looked for: the members, or the others (of a block's bits).
 template <bool Member>
-[[gnu::always_inline]] inline uint32_t wanted(uint32_t members) {
+inline uint32_t wanted(uint32_t members) {
   if constexpr (Member)
     return members;
   else
     return ~members & kBlockBits;
 }
 
-[[gnu::always_inline]] inline int32_t lowestBit(uint32_t m) { return std::countr_zero(m); }
-[[gnu::always_inline]] inline int32_t highestBit(uint32_t m) { return 31 - std::countl_zero(m); }
+inline int32_t lowestBit(uint32_t m) { return std::countr_zero(m); }
+inline int32_t highestBit(uint32_t m) { return 31 - std::countl_zero(m); }
 
 // Elements from p to the next register boundary, or a whole walk block
 // where no element lies on such a boundary or p is on one: at most one
 // block, the part of the first block that the aligned passes need not see
 // again.
 template <class U>
-[[gnu::always_inline]] inline int32_t elementsToBoundary(const U* p) {
+inline int32_t elementsToBoundary(const U* p) {
   const int32_t e = lanes::elementsToBoundary(p);
   return e == lanes::kBlock<U> ? kBlock : e;
 }
@@ -275,7 +275,7 @@ template <class U>
 // Elements from the last register boundary before p to p, or a whole walk
 // block where no element lies on such a boundary or p is on one.
 template <class U>
-[[gnu::always_inline]] inline int32_t elementsFromBoundary(const U* p) {
+inline int32_t elementsFromBoundary(const U* p) {
   const int32_t e = lanes::elementsFromBoundary(p);
   return e == lanes::kBlock<U> ? kBlock : e;
 }

@@ -138,7 +138,7 @@ struct Window {
 
 // 8-bit sources of 1 to 15 bytes.
 [[gnu::always_inline]] inline Window windowOf(const uint8_t* src, int32_t len) {
-  if (len >= 8) return {{x16::load8Pair(src, src + len - 8)}, 8, 0xFFFFu};
+  if (len >= 8) return {{x16::load8PairInt(src, src + len - 8)}, 8, 0xFFFFu};
   if (len >= 4) return {{x16::load4Pair(src, src + len - 4)}, 4, 0xFFu};
   if (len >= 2)
     return {{x16::fromLow32(lanes::loadUnit<uint16_t>(src) | uint32_t{lanes::loadUnit<uint16_t>(src + len - 2)} << 16)},
@@ -148,7 +148,7 @@ struct Window {
 
 // 16-bit sources of 1 to 7 units (two mask bits per unit).
 [[gnu::always_inline]] inline Window windowOf(const uint16_t* src, int32_t len) {
-  if (len >= 4) return {{x16::load8Pair(src, src + len - 4)}, 8, 0xFFFFu};
+  if (len >= 4) return {{x16::load8PairInt(src, src + len - 4)}, 8, 0xFFFFu};
   if (len >= 2) return {{x16::load4Pair(src, src + len - 2)}, 4, 0xFFu};
   return {{x16::fromLow32(lanes::loadUnit<uint16_t>(src))}, 2, 3u};
 }
@@ -175,7 +175,7 @@ inline constexpr int32_t kStringCompareTwoHalvesFrom = lanes::kWide ? 9 : 1;
 inline constexpr int32_t kStringCompareUpTo = 16;
 
 [[gnu::always_inline]] inline x16::R setBytes(const uint8_t* set, int32_t setLen) {
-  if (setLen >= 8) return x16::load8Pair(set, set + setLen - 8);
+  if (setLen >= 8) return x16::load8PairInt(set, set + setLen - 8);
   if (setLen > 4) return x16::repeatLow8(x16::load4Pair(set, set + setLen - 4));
   // 1 to 4 entries: set[0], set[(k - 1) / 2], set[k / 2], set[k - 1].
   const uint32_t four = set[0] | uint32_t{set[(setLen - 1) >> 1]} << 8 | uint32_t{set[setLen >> 1]} << 16 |
