@@ -165,13 +165,12 @@ template <bool Member>
 // 9 to 16 against windows of 16 to 31 bytes (two halves): the string
 // compare instruction tests every window byte against 16 set bytes at once
 // (explicit lengths, so zero bytes count as bytes); for two halves and
-// fewer entries the entry compares cost less where the two halves are one
-// register (on the 128-bit classes they are two, and the string compare
-// runs from one entry on). The set as 16 entries, repeats allowed: two
+// fewer entries the entry compares cost less (on the 128-bit classes,
+// where the two halves are two registers, up to 4 entries). The set as 16 entries, repeats allowed: two
 // overlapping 8-byte loads, two 4-byte loads twice, or 4 picked entries
 // four times.
 inline constexpr int32_t kStringCompareFrom = 1;
-inline constexpr int32_t kStringCompareTwoHalvesFrom = lanes::kWide ? 9 : 1;
+inline constexpr int32_t kStringCompareTwoHalvesFrom = lanes::kWide ? 9 : 5;
 inline constexpr int32_t kStringCompareUpTo = 16;
 
 [[gnu::always_inline]] inline x16::R setBytes(const uint8_t* set, int32_t setLen) {
