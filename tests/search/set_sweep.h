@@ -43,7 +43,9 @@ inline std::vector<int32_t> sourceLengths() {
   for (int32_t i : {95, 96, 97, 127, 128, 129, 255, 256, 257, 300, 1023, 1024, 1025, 2047, 2048, 2049}) n.push_back(i);
   return n;
 }
-// 8-bit sets of 3 or 4 entries also at 16384 elements and one less.
+// 8-bit sets of 3 or 4 entries also at 16384 elements and one less; of 5
+// to 16 entries around 4096 (where the string compare blocks of the 128-bit
+// classes give way to the table).
 template <class U>
 std::vector<int32_t> sourceLengthsFor(int32_t setLen) {
   std::vector<int32_t> n = sourceLengths();
@@ -51,6 +53,8 @@ std::vector<int32_t> sourceLengthsFor(int32_t setLen) {
     n.push_back(16383);
     n.push_back(16384);
   }
+  if (sizeof(U) == 1 && setLen >= 5 && setLen <= 16)
+    for (int32_t i : {4095, 4096, 4097}) n.push_back(i);
   return n;
 }
 inline constexpr int32_t kMaxSourceLength = 16384;
