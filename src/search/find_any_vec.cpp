@@ -533,6 +533,10 @@ struct BoxClassifier {
 // byte take the form that ends strings at a 0 byte (pcmpistrm, a third of
 // the micro-operations of the explicit-length form; with no 0 in either
 // operand both read all 16 bytes).
+// Blocks with a 0 byte (rare in text) out of line: inline, the compiler
+// would run both forms on every block and select one.
+[[gnu::noinline]] inline uint32_t explicitMembers(lanes::x16::R set, lanes::x16::R v) { return setscan::anyOf16(set, v); }
+
 template <bool Implicit>
 struct StringCompare {
   lanes::x16::R set;
@@ -542,11 +546,13 @@ struct StringCompare {
   [[gnu::always_inline]] uint32_t members(const uint8_t* p) const {
     const lanes::x16::R v = lanes::x16::load(p);
     if constexpr (Implicit) {
-      if (lanes::x16::none(lanes::x16::eq<uint8_t>(v, lanes::x16::splat<uint8_t>(0))))
-        return static_cast<uint32_t>(
-            _mm_cvtsi128_si32(_mm_cmpistrm(set, v, _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | _SIDD_BIT_MASK)));
+      if (!lanes::x16::none(lanes::x16::eq<uint8_t>(v, lanes::x16::splat<uint8_t>(0)))) [[unlikely]]
+        return explicitMembers(set, v);
+      return static_cast<uint32_t>(
+          _mm_cvtsi128_si32(_mm_cmpistrm(set, v, _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | _SIDD_BIT_MASK)));
+    } else {
+      return setscan::anyOf16(set, v);
     }
-    return setscan::anyOf16(set, v);
   }
 };
 
