@@ -190,3 +190,20 @@ NUQ_LANE uint32_t joinPair(uint32_t m, uint32_t bytes) {
 }  // namespace x16
 
 }  // namespace nuq::NUQ_VARIANT::lanes
+
+// -- set search --
+namespace nuq::NUQ_VARIANT::lanes::x16 {
+
+// v in the low 32 bits, the rest 0.
+NUQ_LANE R fromLow32(uint32_t v) { return _mm_cvtsi32_si128(static_cast<int>(v)); }
+NUQ_LANE R splat32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+// The low 8 bytes of v in both halves.
+NUQ_LANE R repeatLow8(R v) { return _mm_unpacklo_epi64(v, v); }
+// As load8Pair, joined in the integer domain (movq, then pinsrq or
+// punpcklqdq): for a register that an integer instruction takes at once,
+// with no bypass delay from the floating-point domain on the way.
+NUQ_LANE R load8PairInt(const void* p, const void* q) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(static_cast<const __m128i*>(p)), _mm_loadl_epi64(static_cast<const __m128i*>(q)));
+}
+
+}  // namespace nuq::NUQ_VARIANT::lanes::x16

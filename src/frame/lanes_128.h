@@ -77,6 +77,32 @@ NUQ_LANE Reg narrow16(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
 // Added for the families (each family its own section, so that merges of
 // families touch different lines):
 // -- search --
+// -- set search --
+// 16-bit lanes of a and b to bytes with signed or unsigned saturation:
+// a0-7, b0-7, already in element order (inOrder and packedOrder keep it).
+NUQ_LANE Reg pack16(Reg a, Reg b) { return _mm_packs_epi16(a, b); }
+NUQ_LANE Reg packU16(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
+NUQ_LANE Reg inOrder(Reg packed) { return packed; }
+NUQ_LANE Bits packedOrder(Bits m) { return m; }
+NUQ_LANE int32_t packedElementOf(int32_t k) { return k; }
+// A 32-byte table held in 32 / kBytes blocks (here two) to its two 16-byte
+// halves, each in a block of its own (for lookup16).
+inline constexpr int32_t kTableBlocks = 2;
+NUQ_LANE void tableHalves(const Reg (&t)[kTableBlocks], Reg& low, Reg& high) {
+  low = t[0];
+  high = t[1];
+}
+// 32 bytes from two 16-byte loads that may overlap (a window of the short
+// paths): two blocks here.
+struct Halves {
+  Reg lo, hi;
+};
+NUQ_LANE Halves loadHalves(const void* lo, const void* hi) { return {load(lo), load(hi)}; }
+NUQ_LANE Halves eqHalves8(Halves w, Reg value) { return {eq8(w.lo, value), eq8(w.hi, value)}; }
+NUQ_LANE Halves eqHalves16(Halves w, Reg value) { return {eq16(w.lo, value), eq16(w.hi, value)}; }
+NUQ_LANE Halves orHalves(Halves a, Halves b) { return {or_(a.lo, b.lo), or_(a.hi, b.hi)}; }
+// Bit b for byte b of the window (lo's bytes, then hi's).
+NUQ_LANE uint32_t bitsHalves(Halves w) { return bits(w.lo) | bits(w.hi) << 16; }
 // -- trims --
 // -- compare --
 // -- case --

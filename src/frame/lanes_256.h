@@ -86,6 +86,40 @@ NUQ_LANE Reg narrow16(Reg a, Reg b) {
 // Added for the families (each family its own section, so that merges of
 // families touch different lines):
 // -- search --
+// -- set search --
+// 16-bit lanes of a and b to bytes with signed or unsigned saturation, per
+// 16-byte lane: a0-7, b0-7, a8-15, b8-15 (inOrder puts them in element
+// order; where only the mask is needed, packedOrder puts its bits in order).
+NUQ_LANE Reg pack16(Reg a, Reg b) { return _mm256_packs_epi16(a, b); }
+NUQ_LANE Reg packU16(Reg a, Reg b) { return _mm256_packus_epi16(a, b); }
+NUQ_LANE Reg inOrder(Reg packed) { return _mm256_permute4x64_epi64(packed, 0xD8); }
+// The mask of a packed block in element order: bytes 8-15 and 16-23 swap.
+NUQ_LANE Bits packedOrder(Bits m) {
+  return (m & 0xFF0000FFu) | ((m >> 8) & 0x0000FF00u) | ((m << 8) & 0x00FF0000u);
+}
+// The element of bit k of a packed block's mask: bits 3 and 4 of k swapped.
+NUQ_LANE int32_t packedElementOf(int32_t k) { return (k & ~0x18) | ((k & 0x08) << 1) | ((k & 0x10) >> 1); }
+// A 32-byte table held in 32 / kBytes blocks (here one) to its two 16-byte
+// halves, each repeated in every 16-byte lane of a block (for lookup16).
+inline constexpr int32_t kTableBlocks = 1;
+NUQ_LANE void tableHalves(const Reg (&t)[kTableBlocks], Reg& low, Reg& high) {
+  low = _mm256_permute2x128_si256(t[0], t[0], 0x00);
+  high = _mm256_permute2x128_si256(t[0], t[0], 0x11);
+}
+// 32 bytes from two 16-byte loads that may overlap (a window of the short
+// paths): one block here.
+struct Halves {
+  Reg v;
+};
+NUQ_LANE Halves loadHalves(const void* lo, const void* hi) {
+  return {_mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(lo))),
+                                  _mm_loadu_si128(static_cast<const __m128i*>(hi)), 1)};
+}
+NUQ_LANE Halves eqHalves8(Halves w, Reg value) { return {eq8(w.v, value)}; }
+NUQ_LANE Halves eqHalves16(Halves w, Reg value) { return {eq16(w.v, value)}; }
+NUQ_LANE Halves orHalves(Halves a, Halves b) { return {or_(a.v, b.v)}; }
+// Bit b for byte b of the window (lo's bytes, then hi's).
+NUQ_LANE uint32_t bitsHalves(Halves w) { return bits(w.v); }
 // -- trims --
 // -- compare --
 // -- case --

@@ -1,17 +1,18 @@
-// Sets and source placements for the differential tests of the v2 set scan
-// (the set search and the set trims): sets of 0 to 40 entries, distinct or
-// with repeats, with 0 among them, all 256 byte values, bytes below 0x80
+// Sets and source placements for the differential tests of the vector set
+// scan (the set search and the set trims): sets of 0 to 40 entries, distinct
+// or with repeats, with 0 among them, all 256 byte values, bytes below 0x80
 // only, and for 16-bit strings sets that mix units below and from 256 on,
 // hold 0xFF, hold only units from 0x8000 on (1 to 17 of them), or hold many
 // large units, among
 // them sets of up to 300 entries over 1 to 100 high bytes (one table per
-// high byte, or a filter and exact checks, in the v2 kernels), the sources
+// high byte, or a filter and exact checks, in the vector kernels), the sources
 // of those cycling through units that share the high byte of one entry and
 // the low byte of another without being entries themselves; the sources of
 // every set also cycle through the values one bit away from its first entry.
 // Each source of every length up to 70, and next to the thresholds of the
-// kernels beyond (the block size, the lengths from which the entry compares
-// give way to the table), at every address modulo 32, against an
+// kernels beyond (the class's block and its multiples, the lengths from
+// which the entry compares give way to the table), at every address modulo
+// 32 (the register alignment of every class), against an
 // inaccessible page in front or behind, with the set itself starting right
 // after a page in front or ending exactly at a page behind.
 #pragma once
@@ -29,7 +30,7 @@
 
 namespace nuqtest::sets {
 
-constexpr std::size_t kAlignments = 32;  // one 256-bit register
+constexpr std::size_t kAlignments = 32;  // the widest register of the classes
 
 // Source lengths: every one around the block sizes, some large ones, and
 // both sides of the lengths at which the set scans change from the entry
@@ -42,7 +43,9 @@ inline std::vector<int32_t> sourceLengths() {
   for (int32_t i : {95, 96, 97, 127, 128, 129, 255, 256, 257, 300, 1023, 1024, 1025, 2047, 2048, 2049}) n.push_back(i);
   return n;
 }
-// 8-bit sets of 3 or 4 entries also at 16384 elements and one less.
+// 8-bit sets of 3 or 4 entries also at 16384 elements and one less; of 5
+// to 16 entries around 4096 (where the string compare blocks of the 128-bit
+// classes give way to the table).
 template <class U>
 std::vector<int32_t> sourceLengthsFor(int32_t setLen) {
   std::vector<int32_t> n = sourceLengths();
@@ -50,6 +53,8 @@ std::vector<int32_t> sourceLengthsFor(int32_t setLen) {
     n.push_back(16383);
     n.push_back(16384);
   }
+  if (sizeof(U) == 1 && setLen >= 5 && setLen <= 16)
+    for (int32_t i : {4095, 4096, 4097}) n.push_back(i);
   return n;
 }
 inline constexpr int32_t kMaxSourceLength = 16384;
@@ -60,11 +65,13 @@ inline constexpr int32_t kMaxSourceLength = 16384;
 inline bool plantedAt(int32_t n, int32_t a) { return n <= 300 || a < 33 || a >= n - 33 || a % 257 == 0; }
 
 // Byte offsets of a source from its page: all of 0 to 31 at the lengths
-// around the block sizes, elsewhere two that move with the length.
-inline std::vector<std::size_t> offsetsFor(int32_t n) {
+// next to one to four walk blocks of `block` elements (where the short
+// paths, the first block and the passes of two blocks end) and at a few
+// longer ones, elsewhere two that move with the length.
+inline std::vector<std::size_t> offsetsFor(int32_t n, int32_t block) {
   std::vector<std::size_t> o;
-  const bool allOffsets = n <= 3 || n == 31 || n == 32 || n == 33 || n == 63 || n == 64 || n == 65 ||
-                          n == 96 || n == 129 || n == 300;
+  bool allOffsets = n <= 3 || n == 96 || n == 129 || n == 300;
+  for (int32_t b = 1; b <= 4; ++b) allOffsets |= n >= b * block - 1 && n <= b * block + 1;
   if (allOffsets) {
     for (std::size_t i = 0; i < kAlignments; ++i) o.push_back(i);
   } else {
@@ -214,10 +221,10 @@ bool nonMember(const std::vector<U>& set, U& out) {
 }
 
 // The non-member of nonMember first, then the non-members one bit away from
-// the first entry, then for 16-bit sets more (up to 32 in all) that take the
-// high byte of an entry from 256 on (one for each of the first such
-// entries) and the low byte of another such entry: what a filter on the two
-// bytes apart lets through.
+// the first entry, then for 8-bit sets others up to 24 in all, for 16-bit
+// sets more (up to 32 in all) that take the high byte of an entry from 256
+// on (one for each of the first such entries) and the low byte of another
+// such entry: what a filter on the two bytes apart lets through.
 template <class U>
 std::vector<U> nonMembers(const std::vector<U>& set) {
   std::vector<U> out;
@@ -230,6 +237,15 @@ std::vector<U> nonMembers(const std::vector<U>& set) {
     for (uint32_t bit = 0; bit < 8 * sizeof(U); ++bit) {
       const U near = static_cast<U>(set[0] ^ (1u << bit));
       if (!inSet(set, near) && !inSet(out, near)) out.push_back(near);
+    }
+  }
+  if constexpr (sizeof(U) == 1) {
+    // More, up to 24 in all: the sources cycle through them, so that some
+    // 16-byte blocks hold no 0 byte (the string compare's implicit-length
+    // form) and others do.
+    for (uint32_t j = 1; j < 256 && out.size() < 24; ++j) {
+      const U v = static_cast<U>(byteValue(static_cast<int32_t>(j)));
+      if (!inSet(set, v) && !inSet(out, v)) out.push_back(v);
     }
   }
   if constexpr (sizeof(U) == 2) {
@@ -316,12 +332,12 @@ std::vector<U> unitsOf(const NamedSet& s) {
 }
 
 // Runs check(src, n, set, setLen, member, context) for every test set, length, offset and
-// placement: `base(i)` fills the string and the gaps around it, then
+// placement, `block` the elements of a walk block of the class under test: `base(i)` fills the string and the gaps around it, then
 // `plant(i)` goes to index a, alone and (at every fourth index) with a
 // second one 33 elements behind it. The search sweep fills with
 // non-members and plants members, the trim sweep the other way round.
 template <class U, class Check>
-void sweep(bool plantMembers, Check check) {
+void sweep(int32_t block, bool plantMembers, Check check) {
   for (const NamedSet& named : testSets<U>()) {
     const std::vector<U> set = unitsOf<U>(named);
     const U* setAtBack = placeSet(set);
@@ -338,7 +354,7 @@ void sweep(bool plantMembers, Check check) {
     Membership member{std::vector<bool>(65536, false)};
     for (U e : set) member.in[e] = true;
     for (int32_t n : sourceLengthsFor<U>(k)) {
-      for (std::size_t offset : offsetsFor(n)) {
+      for (std::size_t offset : offsetsFor(n, block)) {
         for (const Placement& p : placements<U>(n, offset)) {
           // The 64 bytes around the string hold what is looked for, so a read
           // outside that used what it read would report it.

@@ -1,10 +1,11 @@
-// The v2 single-element search kernels against the plain loop: every length
-// from 0 to 300, and the lengths on each side of every 128-byte pass up to
-// eight passes, at every start address modulo 32 (odd ones too for 16-bit
-// strings), the value at every index, alone and with a second occurrence
-// behind it; each string placed against an inaccessible page in front and
-// behind. Bytes between a string and its page hold the value itself, so a
-// kernel that read past its bounds and used what it read would report it.
+// The vector single-element search kernels of the program's class against
+// the plain loop: every length from 0 to 300, and the lengths on each side of
+// every pass of the block walk (four blocks) up to eight passes, at every
+// start address modulo 64 (odd ones too for 16-bit strings), the value at
+// every index, alone and with a second occurrence behind it; each string
+// placed against an inaccessible page in front and behind. Bytes between a
+// string and its page hold the value itself, so a kernel that read past its
+// bounds and used what it read would report it.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -16,6 +17,12 @@
 #include "common/module.h"
 #include "common/oracles.h"
 #include "common/pass_lengths.h"
+// The class's block and pass (the test code is built for the base class:
+// the vocabulary's register types are only named, never passed).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#include "frame/block_walk.h"
+#pragma GCC diagnostic pop
 #include "search/find_char.h"
 
 namespace {
@@ -24,12 +31,12 @@ using nuqtest::oracle::findFirst;
 using nuqtest::oracle::findLast;
 
 constexpr int32_t kSweptLengths = 300;  // every length up to this one
-constexpr std::size_t kAlignments = 32;  // one 256-bit block
-// The kernels' passes are 128 bytes; strings of up to two passes take the
-// short walks, longer ones the pass loops, whose loop between the first and
-// the last pass steps two passes at a time: it runs more than once only
-// from five passes on.
-constexpr int32_t kPassBytes = 128;
+constexpr std::size_t kAlignments = 64;  // two blocks of the widest class
+// The walk's passes are four blocks (128 bytes on 256-bit classes, 64 on
+// 128-bit ones); strings of up to two passes take the short paths, longer
+// ones the pass loops, whose loop between the first and the last pass steps
+// two passes at a time: it runs more than once only from five passes on.
+constexpr int32_t kPassBytes = nuq::kern::walk::kPassSteps * static_cast<int32_t>(nuq::kern::lanes::kBytes);
 constexpr int32_t kMaxPasses = 8;
 constexpr int32_t kMaxLength = kMaxPasses * kPassBytes + 1;
 
@@ -87,8 +94,8 @@ void expectAgrees(const std::byte* bytes, int32_t n, const char* where, std::siz
   const auto context = [&] {
     return ::testing::Message() << where << " offset=" << offset << " n=" << n << " a=" << a << " b=" << b;
   };
-  ASSERT_EQ(nuq::v2::findCharForward(s, n, kValue<U>), first) << context();
-  ASSERT_EQ(nuq::v2::findCharBackward(s, n, kValue<U>), last) << context();
+  ASSERT_EQ(nuq::kern::findCharForward(s, n, kValue<U>), first) << context();
+  ASSERT_EQ(nuq::kern::findCharBackward(s, n, kValue<U>), last) << context();
   int32_t pos = 1234;
   ASSERT_EQ(exportFirst<U>()(s, n, kValue<U>, &pos), nuqStatusOk);
   ASSERT_EQ(pos, first) << context();
@@ -133,11 +140,11 @@ void sweep(int32_t n, std::size_t offset) {
 }
 
 template <class U>
-class FindCharV2 : public ::testing::Test {};
+class FindCharVec : public ::testing::Test {};
 using Widths = ::testing::Types<uint8_t, uint16_t>;
-TYPED_TEST_SUITE(FindCharV2, Widths);
+TYPED_TEST_SUITE(FindCharVec, Widths);
 
-TYPED_TEST(FindCharV2, AgreesWithPlainLoopAtEveryLengthAlignmentAndIndex) {
+TYPED_TEST(FindCharVec, AgreesWithPlainLoopAtEveryLengthAlignmentAndIndex) {
   for (int32_t n : lengths<TypeParam>()) {
     for (std::size_t offset = 0; offset < kAlignments; ++offset) {
       sweep<TypeParam>(n, offset);

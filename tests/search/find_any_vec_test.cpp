@@ -1,7 +1,7 @@
-// The v2 set search against the plain loop: every test set (see
-// set_sweep.h) with the set ending at an inaccessible page, sources of
-// every length up to 300 at every address modulo 32 against a page in front
-// and behind, a member at every index, alone and with a second one behind
+// The vector set search (every vector class: its own block, short paths
+// and passes) against the plain loop: every test set (see set_sweep.h) with
+// the set ending at an inaccessible page, sources of every length up to 300
+// at every address modulo 32 against a page in front and behind, a member at every index, alone and with a second one behind
 // it; the kernels and the exports of the module under test. Also the
 // membership test on its own, over all 256 byte values and 16-bit units
 // that differ from an entry in the high byte only.
@@ -12,10 +12,19 @@
 #include <vector>
 
 #include "common/module.h"
+// The class's block (the vocabulary's inline forms are compiled only in
+// the kernels: no register type reaches this program's code).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#include "frame/lanes.h"
+#pragma GCC diagnostic pop
 #include "search/find_any.h"
 #include "search/set_sweep.h"
 
 namespace {
+
+// Elements per block of the set walks, of either width.
+constexpr int32_t kWalkBlock = static_cast<int32_t>(nuq::kern::lanes::kBytes);
 
 template <class U>
 using FindFn = NuqStatus(NUQ_CALL*)(const U*, int32_t, const U*, int32_t, int32_t*);
@@ -32,13 +41,13 @@ FindFn<U> exportLast() {
 }
 
 template <class U>
-class FindAnyV2 : public ::testing::Test {};
+class FindAnyVec : public ::testing::Test {};
 using Widths = ::testing::Types<uint8_t, uint16_t>;
-TYPED_TEST_SUITE(FindAnyV2, Widths);
+TYPED_TEST_SUITE(FindAnyVec, Widths);
 
-TYPED_TEST(FindAnyV2, AgreesWithPlainLoopForEverySetLengthAlignmentAndIndex) {
+TYPED_TEST(FindAnyVec, AgreesWithPlainLoopForEverySetLengthAlignmentAndIndex) {
   using U = TypeParam;
-  nuqtest::sets::sweep<U>(true, [](const U* s, int32_t n, const U* set, int32_t k,
+  nuqtest::sets::sweep<U>(kWalkBlock, true, [](const U* s, int32_t n, const U* set, int32_t k,
                                   const nuqtest::sets::Membership& member, const nuqtest::sets::Where& at) {
     // The plain loops: element by element, unaligned reads.
     int32_t first = -1, last = -1;
@@ -46,8 +55,8 @@ TYPED_TEST(FindAnyV2, AgreesWithPlainLoopForEverySetLengthAlignmentAndIndex) {
       if (member(nuqtest::sets::get(s, i))) first = i;
     for (int32_t i = n - 1; i >= 0 && last < 0; --i)
       if (member(nuqtest::sets::get(s, i))) last = i;
-    ASSERT_EQ(nuq::v2::findAnyForward(s, n, set, k), first) << at;
-    ASSERT_EQ(nuq::v2::findAnyBackward(s, n, set, k), last) << at;
+    ASSERT_EQ(nuq::kern::findAnyForward(s, n, set, k), first) << at;
+    ASSERT_EQ(nuq::kern::findAnyBackward(s, n, set, k), last) << at;
     if (at.a % 3 != 0) return;  // the exports at every third index
     int32_t pos = 1234;
     ASSERT_EQ(exportFirst<U>()(s, n, set, k, &pos), nuqStatusOk);
@@ -58,7 +67,7 @@ TYPED_TEST(FindAnyV2, AgreesWithPlainLoopForEverySetLengthAlignmentAndIndex) {
   });
 }
 
-TYPED_TEST(FindAnyV2, MembershipOfEveryByteValue) {
+TYPED_TEST(FindAnyVec, MembershipOfEveryByteValue) {
   using U = TypeParam;
   for (const auto& named : nuqtest::sets::testSets<U>()) {
     const std::vector<U> set = nuqtest::sets::unitsOf<U>(named);
@@ -69,7 +78,7 @@ TYPED_TEST(FindAnyV2, MembershipOfEveryByteValue) {
       for (uint32_t high : {0x000u, 0x100u, 0x4100u, 0xFF00u}) {
         if (sizeof(U) == 1 && high != 0) break;
         const U e = static_cast<U>(v | high);
-        ASSERT_EQ(nuq::v2::isMember(e, placed, k), nuqtest::sets::inSet(set, e))
+        ASSERT_EQ(nuq::kern::isMember(e, placed, k), nuqtest::sets::inSet(set, e))
             << named.name << " e=" << static_cast<uint32_t>(e);
       }
     }
@@ -80,7 +89,7 @@ TYPED_TEST(FindAnyV2, MembershipOfEveryByteValue) {
 // before the scan changes two units, which the large-set kernels then see
 // as the plain loop does (0xFFFF an entry or not; the output over units
 // before, at or behind the member, or over the member's entry in the set).
-TEST(FindAnyV2Wide, OutputInsideTheSourceOrTheSet) {
+TEST(FindAnyVecWide, OutputInsideTheSourceOrTheSet) {
   constexpr int32_t kLen = 100, kSetLen = 64, kMemberAt = 70;
   for (bool ffffIsEntry : {false, true}) {
     for (bool insideSet : {false, true}) {

@@ -1,10 +1,11 @@
-// The v2 single-character trim kernels against plain loops: the leading and
-// trailing scans at every length to 300, and next to every 128-byte pass
-// boundary up to eight passes, at every start address modulo 32
-// (odd ones for 16-bit strings), with the first or last kept element at
-// every index, strings placed against an inaccessible page in front and
-// behind; the in-place move at every kept length to 600 and every distance
-// to 70 elements (and some long ones), the whole buffer compared; and the
+// The vector single-character trim kernels of the program's class against
+// plain loops: the leading and trailing scans at every length to 300, and
+// next to every pass boundary of the block walk (four blocks) up to eight
+// passes, at every start address modulo 64 (odd ones for 16-bit strings),
+// with the first or last kept element at every index, strings placed
+// against an inaccessible page in front and behind; the in-place move at
+// every kept length to 600 and every distance to 70 elements (and some long
+// ones), at every address modulo 32, the whole buffer compared; and the
 // in-place and copying exports of the module over a table of layouts.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,12 @@
 #include "common/module.h"
 #include "common/pass_lengths.h"
 #include "common/ymm_state.h"
+// The class's block and pass (the test code is built for the base class:
+// the vocabulary's register types are only named, never passed).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#include "frame/block_walk.h"
+#pragma GCC diagnostic pop
 #include "trim/trim_char.h"
 #include "trim/trim_oracles.h"
 
@@ -26,14 +33,16 @@ using nuqtest::oracle::afterInPlaceTrim;
 using nuqtest::oracle::keptByChar;
 
 constexpr int32_t kMaxScan = 300;
-// Strings of up to two passes take the short walks, longer ones the block
-// loops, which step four blocks at a time from a 32-byte boundary: lengths
+// Strings of up to two passes take the walk's short paths, longer ones its
+// pass loops, which step two passes at a time from a block boundary: lengths
 // next to each pass boundary reach every number of steps and the tails.
-constexpr int32_t kPassBytes = 128;
+constexpr int32_t kPassBytes = nuq::kern::walk::kPassSteps * static_cast<int32_t>(nuq::kern::lanes::kBytes);
 constexpr int32_t kMaxPasses = 8;
 constexpr int32_t kMaxMove = 600;
 constexpr int32_t kMaxDistance = 70;
-constexpr std::size_t kAlignments = 32;  // one 256-bit block
+constexpr std::size_t kAlignments = 64;  // two blocks of the widest class
+// The move's largest steps are blocks of at most 32 bytes.
+constexpr std::size_t kMoveAlignments = 32;
 
 template <class U>
 constexpr U kTrim = static_cast<U>(sizeof(U) == 1 ? 0xA5 : 0xA5A5);
@@ -71,10 +80,10 @@ void expectScans(const std::byte* bytes, int32_t n, const char* where, std::size
   const auto context = [&] {
     return ::testing::Message() << where << " offset=" << offset << " n=" << n << " at=" << at;
   };
-  ASSERT_EQ(nuq::v2::leadingCount(s, n, kTrim<U>), k.first) << context();
+  ASSERT_EQ(nuq::kern::leadingCount(s, n, kTrim<U>), k.first) << context();
   if (k.first < n) {
-    ASSERT_EQ(nuq::v2::keptLength(s + k.first, n - k.first, kTrim<U>), k.length) << context();
-    ASSERT_EQ(nuq::v2::keptLength(s, n, kTrim<U>), k.first + k.length) << context();
+    ASSERT_EQ(nuq::kern::keptLength(s + k.first, n - k.first, kTrim<U>), k.length) << context();
+    ASSERT_EQ(nuq::kern::keptLength(s, n, kTrim<U>), k.first + k.length) << context();
   }
   if (nuqtest::ymmStateVisible()) {
     ASSERT_FALSE(nuqtest::ymmUpperInUse()) << context();
@@ -123,11 +132,11 @@ void sweepScans(int32_t n, std::size_t offset) {
 }
 
 template <class U>
-class TrimCharV2 : public ::testing::Test {};
+class TrimCharVec : public ::testing::Test {};
 using Widths = ::testing::Types<uint8_t, uint16_t>;
-TYPED_TEST_SUITE(TrimCharV2, Widths);
+TYPED_TEST_SUITE(TrimCharVec, Widths);
 
-TYPED_TEST(TrimCharV2, ScansAgreeWithPlainLoopAtEveryLengthAlignmentAndIndex) {
+TYPED_TEST(TrimCharVec, ScansAgreeWithPlainLoopAtEveryLengthAlignmentAndIndex) {
   for (int32_t n : nuqtest::passLengths<TypeParam>(kMaxScan, kPassBytes, kMaxPasses))
     for (std::size_t offset = 0; offset < kAlignments; ++offset) {
       sweepScans<TypeParam>(n, offset);
@@ -143,23 +152,23 @@ void expectMove(std::byte* buf, int32_t k, int32_t m, std::size_t offset) {
   for (int32_t i = 0; i < total; ++i) put<U>(buf, i, static_cast<U>(i * 0x9E37u + 0x0101u));
   const std::vector<U> before = read<U>(buf, total);
   const std::vector<U> want = afterInPlaceTrim(before, {k, m});
-  nuq::v2::moveKept(reinterpret_cast<const U*>(buf) + k, reinterpret_cast<U*>(buf), m);
+  nuq::kern::moveKept(reinterpret_cast<const U*>(buf) + k, reinterpret_cast<U*>(buf), m);
   ASSERT_TRUE(read<U>(buf, total) == want) << "offset=" << offset << " k=" << k << " m=" << m;
 }
 
-TYPED_TEST(TrimCharV2, MoveEqualsOverlapSafeMoveAtEveryLengthAndDistance) {
+TYPED_TEST(TrimCharVec, MoveEqualsOverlapSafeMoveAtEveryLengthAndDistance) {
   using U = TypeParam;
-  std::vector<std::byte> raw((kMaxMove + 4096 + 8) * sizeof(U) + 2 * kAlignments);
+  std::vector<std::byte> raw((kMaxMove + 4096 + 8) * sizeof(U) + 2 * kMoveAlignments);
   const uintptr_t a = reinterpret_cast<uintptr_t>(raw.data());
-  std::byte* base = raw.data() + (kAlignments - a % kAlignments) % kAlignments;
-  for (std::size_t offset = 0; offset < kAlignments; ++offset)
+  std::byte* base = raw.data() + (kMoveAlignments - a % kMoveAlignments) % kMoveAlignments;
+  for (std::size_t offset = 0; offset < kMoveAlignments; ++offset)
     for (int32_t m = 1; m <= kMaxMove; ++m) {
       for (int32_t k = 0; k <= kMaxDistance; ++k) ASSERT_NO_FATAL_FAILURE(expectMove<U>(base + offset, k, m, offset));
       for (int32_t k : {101, 1000, 4096}) ASSERT_NO_FATAL_FAILURE(expectMove<U>(base + offset, k, m, offset));
     }
 }
 
-TYPED_TEST(TrimCharV2, MoveTouchesNothingBeyondGuardedPages) {
+TYPED_TEST(TrimCharVec, MoveTouchesNothingBeyondGuardedPages) {
   using U = TypeParam;
   static nuqtest::GuardedPages pages(4 * 4096);
   for (int32_t m = 1; m <= kMaxMove; m += 7)
@@ -170,7 +179,7 @@ TYPED_TEST(TrimCharV2, MoveTouchesNothingBeyondGuardedPages) {
         std::byte* back = pages.end() - bytes - o;  // source ending at the back page
         for (std::byte* b : {front, back}) {
           for (int32_t i = 0; i < k + m; ++i) put<U>(b, i, static_cast<U>(i + 1));
-          nuq::v2::moveKept(reinterpret_cast<const U*>(b) + k, reinterpret_cast<U*>(b), m);
+          nuq::kern::moveKept(reinterpret_cast<const U*>(b) + k, reinterpret_cast<U*>(b), m);
           for (int32_t i = 0; i < m; ++i) {
             U u;
             std::memcpy(&u, b + static_cast<std::size_t>(i) * sizeof(U), sizeof u);
@@ -197,7 +206,7 @@ TrimCopyFn<U> exportCopy() {
   else return NUQ(nuqsTrimC_16u);
 }
 
-TYPED_TEST(TrimCharV2, ExportsAgreeWithPlainLoopOverLayouts) {
+TYPED_TEST(TrimCharVec, ExportsAgreeWithPlainLoopOverLayouts) {
   using U = TypeParam;
   const int32_t runs[] = {0, 1, 5, 15, 16, 17, 31, 32, 33, 64, 129};
   std::vector<std::byte> raw(4096 * sizeof(U));

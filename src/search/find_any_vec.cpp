@@ -1,27 +1,31 @@
-// Element-set search kernels of the v2 variant, and the set scan that the
-// set trims of this variant share.
+// Element-set search kernels of the vector classes, and the set scan that
+// their set trims share. Written once over the lane vocabulary
+// (frame/lanes.h): a block of the walks is kBytes elements of either width
+// (one register of bytes, or two registers of 16-bit units packed to one
+// mask), 32 on the 256-bit classes, 16 on the 128-bit ones.
 //
-// Assumptions: AVX2 (256-bit byte and 16-bit lane compares, vpshufb,
-// vpackuswb/vpacksswb, vpermq, vpmovmskb) and BMI1 (tzcnt); the caller has
-// tested the pointers and lengths of 0 or more. 16-bit strings may start at
-// an odd address: every load is an unaligned one.
+// Assumptions: the vocabulary's byte and 16-bit lane compares, lookup16
+// (pshufb), the packs, movemask and ptest; the string compare instruction
+// of SSE4.2 for small 8-bit sets on short sources (find_any_vec.h). The
+// caller has tested the pointers and lengths of 0 or more. 16-bit strings
+// may start at an odd address: every load is an unaligned one.
 //
-// Core algorithm: sources shorter than one block (32 elements of either
-// width) are scanned inline in the exports (find_any_v2.h): overlapping
-// loads that cover the source exactly, every entry compared with them. From
-// one block on, a classifier turns a block into a 32-bit mask, bit k set
-// when element k is a member; the search looks for the lowest or highest
-// set bit, the trims for the lowest or highest clear one. The blocks are
-// walked as in the single-element search: the block at the start (or end),
-// aligned blocks two per pass, and one block that ends exactly at the far
-// end of the string. Classifiers:
+// Core algorithm: sources shorter than 32 bytes, or than one block where
+// that is longer, are scanned inline in the exports (find_any_vec.h): overlapping loads that
+// cover the source exactly, every entry compared with them. From there on,
+// a classifier turns a block into a mask, bit k set when element k is a
+// member; the search looks for the lowest or highest set bit, the trims for
+// the lowest or highest clear one. The blocks are walked as in the
+// single-element search: the block at the start (or end), aligned blocks
+// two per pass, and one block that ends exactly at the far end of the
+// string. Classifiers:
 //   - sets of up to 16 entries: one broadcast compare per entry, OR-ed as a
 //     tree (the set as 1, 2, 4, 8 or 16 entries, its first and last halves
 //     overlapping); with more than 4 entries only up to a source length at
 //     which the table below has paid for its setup (see direct());
 //   - 8-bit sets otherwise: the set as a 16 x 16 bit table, looked up with
-//     vpshufb by the low nibble (one table per half of the high nibbles),
-//     the row bit picked by a second vpshufb on the high nibble; the table
+//     lookup16 (pshufb) by the low nibble (one table per half of the high
+//     nibbles), the row bit picked by a second lookup on the high nibble; the table
 //     is built in registers, 16 entries per step;
 //   - 16-bit sets otherwise: units saturated to bytes (every unit from 256
 //     on becomes 0xFF, which the byte table then does not hold), the entries
@@ -32,44 +36,34 @@
 //     high byte where they fit, a filter with exact checks for the rest
 //     (see BoxClassifier).
 // No load reaches outside the source or the set.
-#include "search/find_any_v2.h"
-
-#include <immintrin.h>
+#include "search/find_any_vec.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
+#include "frame/lanes.h"
 #include "search/find_any.h"
 #include "search/find_char.h"
 
-namespace nuq::v2 {
+namespace nuq::NUQ_VARIANT {
 namespace {
 
-constexpr int32_t kBlock = 32;              // elements per block, either width
-constexpr std::uintptr_t kAlignBytes = 32;  // one 256-bit register
+using lanes::Reg;
+using setscan::kBlock;
+using setscan::kBlockBits;
 
 // 16-bit entries from 256 on that the table classifier adds as compares;
 // beyond that the box classifier runs.
 constexpr int32_t kMaxLargeEntries16 = 8;
 
-inline __m256i load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+// Units per register.
+constexpr int32_t kUnits = lanes::kBlock<uint16_t>;
 
-inline uint32_t byteMask(__m256i v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
-
-// 0xFF/0x00 per 16-bit lane of the blocks a and b (16 units each) to one
-// byte per unit in element order: packing interleaves the 128-bit halves,
-// vpermq puts the quarters back as a0-7, a8-15, b0-7, b8-15.
-inline __m256i inOrder(__m256i packed) { return _mm256_permute4x64_epi64(packed, 0xD8); }
-
-template <class U>
-inline __m256i broadcast(U e) {
-  if constexpr (sizeof(U) == 1)
-    return _mm256_set1_epi8(static_cast<char>(e));
-  else
-    return _mm256_set1_epi16(static_cast<short>(e));
-}
+// The bits of a block's mask that are clear in v: one per byte (8-bit
+// blocks, packed 16-bit ones).
+[[gnu::always_inline]] inline uint32_t clearIn(Reg v) { return ~lanes::bits(v) & kBlockBits; }
 
 // Few entries: each compared with every element of the block. N is fixed,
 // so the compares unroll and the broadcasts stay in registers: the first
@@ -77,35 +71,32 @@ inline __m256i broadcast(U e) {
 // than N entries; a repeated compare changes nothing).
 template <class U, int32_t N>
 struct FewEntries {
-  __m256i entry[N];
+  Reg entry[N];
 
   template <std::size_t... J>
   [[gnu::always_inline]] FewEntries(const U* set, int32_t setLen, std::index_sequence<J...>)
-      : entry{broadcast(setscan::loadAs<U>(static_cast<int32_t>(J) < N / 2 ? set + J : set + setLen - N + static_cast<int32_t>(J)))...} {}
+      : entry{lanes::splat<U>(lanes::loadUnit<U>(static_cast<int32_t>(J) < N / 2 ? set + J : set + setLen - N + static_cast<int32_t>(J)))...} {}
   [[gnu::always_inline]] FewEntries(const U* set, int32_t setLen) : FewEntries(set, setLen, std::make_index_sequence<N>()) {}
 
   static uint32_t order(uint32_t m) { return m; }
 
   // Lanes of v equal to entry[Lo..Hi): unrolled, the ORs as a tree.
   template <int32_t Lo, int32_t Hi>
-  [[gnu::always_inline]] __m256i equalLanes(__m256i v) const {
+  [[gnu::always_inline]] Reg equalLanes(Reg v) const {
     if constexpr (Hi - Lo == 1) {
-      if constexpr (sizeof(U) == 1)
-        return _mm256_cmpeq_epi8(v, entry[Lo]);
-      else
-        return _mm256_cmpeq_epi16(v, entry[Lo]);
+      return lanes::eq<U>(v, entry[Lo]);
     } else {
       constexpr int32_t mid = (Lo + Hi) / 2;
-      return _mm256_or_si256(equalLanes<Lo, mid>(v), equalLanes<mid, Hi>(v));
+      return lanes::or_(equalLanes<Lo, mid>(v), equalLanes<mid, Hi>(v));
     }
   }
 
   [[gnu::always_inline]] uint32_t members(const U* p) const {
     if constexpr (sizeof(U) == 1) {
-      return byteMask(equalLanes<0, N>(load(p)));
+      return lanes::bits(equalLanes<0, N>(lanes::load(p)));
     } else {
-      const __m256i ea = equalLanes<0, N>(load(p)), eb = equalLanes<0, N>(load(p + 16));
-      return byteMask(inOrder(_mm256_packs_epi16(ea, eb)));
+      const Reg ea = equalLanes<0, N>(lanes::load(p)), eb = equalLanes<0, N>(lanes::load(p + kUnits));
+      return lanes::bits(lanes::inOrder(lanes::pack16(ea, eb)));
     }
   }
 };
@@ -113,105 +104,108 @@ struct FewEntries {
 // The byte table: bit (h & 7) of row[h >> 3][l] set when the byte with high
 // nibble h and low nibble l is a member.
 struct ByteTable {
-  alignas(32) uint8_t row[2][16] = {};
+  alignas(16) uint8_t row[2][16] = {};
 
   void add(uint8_t b) { row[b >> 7][b & 15] |= static_cast<uint8_t>(1u << ((b >> 4) & 7)); }
-  // Whether a byte from 0x80 on is a member.
-  bool highRows() const {
-    uint8_t any = 0;
-    for (uint8_t r : row[1]) any |= r;
-    return any != 0;
-  }
 };
+
+// Constants of the table classifiers, one block's worth read from them:
+// the byte indices, and the row bit of each high nibble (repeated per
+// 16-byte lane).
+alignas(32) constexpr uint8_t kByteIndex[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                                16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+alignas(32) constexpr uint8_t kRowBit[32] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128,
+                                             1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
 
 // Looks bytes up in a ByteTable: a byte of the result is not 0 exactly when
 // the byte of the input is a member.
 struct NibbleLookup {
-  __m256i low;   // row[0], in both 128-bit halves: high nibbles 0 to 7
-  __m256i high;  // row[1]: high nibbles 8 to 15
+  Reg low;   // row[0], in every 16-byte lane: high nibbles 0 to 7
+  Reg high;  // row[1]: high nibbles 8 to 15
 
-  NibbleLookup() : low(_mm256_setzero_si256()), high(_mm256_setzero_si256()) {}  // no member
+  NibbleLookup() : low(lanes::zero()), high(lanes::zero()) {}  // no member
   explicit NibbleLookup(const ByteTable& t)
-      : low(_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.row[0])))),
-        high(_mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.row[1])))) {}
+      : low(lanes::repeat16(lanes::x16::load(t.row[0]))), high(lanes::repeat16(lanes::x16::load(t.row[1]))) {}
 
   // HighRows: some member is 0x80 or above; without, the high rows are 0.
   template <bool HighRows = true>
-  __m256i hits(__m256i v) const {
-    return _mm256_and_si256(rows<HighRows>(v), rowBits(v));
+  Reg hits(Reg v) const {
+    return lanes::and_(rows<HighRows>(v), rowBits(v));
   }
 
   // The row of each byte of v: its low nibble's entry in the row of its
   // high nibble's half.
   template <bool HighRows = true>
-  __m256i rows(__m256i v) const {
-    // vpshufb gives 0 where bit 7 of the index is set, and otherwise takes
+  Reg rows(Reg v) const {
+    // lookup16 gives 0 where bit 7 of the index is set, and otherwise takes
     // the low nibble: v picks from the low rows, v ^ 0x80 from the high ones.
-    const __m256i bit7 = _mm256_set1_epi8(static_cast<char>(0x80));
-    __m256i r = _mm256_shuffle_epi8(low, v);
-    if constexpr (HighRows) r = _mm256_or_si256(r, _mm256_shuffle_epi8(high, _mm256_xor_si256(v, bit7)));
+    Reg r = lanes::lookup16(low, v);
+    if constexpr (HighRows) r = lanes::or_(r, lanes::lookup16(high, lanes::xor_(v, lanes::splat8(0x80))));
     return r;
   }
 
   // The bit of each byte of v in its row: 1 << (h & 7) for high nibble h.
-  static __m256i rowBits(__m256i v) {
-    return rowBitsOf(_mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F)));
+  static Reg rowBits(Reg v) {
+    return rowBitsOf(lanes::and_(lanes::shr16<4>(v), lanes::splat8(0x0F)));
   }
   // The same from the high nibbles (0 to 15 in each byte).
-  static __m256i rowBitsOf(__m256i highNibble) {
-    const __m256i rowBit = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
-                                            1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    return _mm256_shuffle_epi8(rowBit, highNibble);
-  }
+  static Reg rowBitsOf(Reg highNibble) { return lanes::lookup16(lanes::load(kRowBit), highNibble); }
 };
 
-// The table of set[0..setLen) as rows 0 and 1 in the low and high 128
-// bits, built in registers (byte stores into a table in memory would
-// make its vector load wait for them): 16 entries at a time, their table
-// byte indices and row bits computed in lanes, then each entry's index
-// and bit broadcast with vpshufb and its bit ORed into the byte whose
-// index compares equal. Entries may repeat: groups of 16 that overlap
-// cover every set length.
-inline __m256i tableRows16(__m128i entries) {
-  const __m256i e = _mm256_broadcastsi128_si256(entries);
-  const __m256i low4 = _mm256_set1_epi8(0x0F);
+// The table of set[0..setLen) as rows 0 and 1 (bytes 0-15 and 16-31 of the
+// table, in lanes::kTableBlocks blocks), built in registers (byte stores
+// into a table in memory would make its vector load wait for them): 16
+// entries at a time, their table byte indices and row bits computed in
+// lanes, then each entry's index and bit broadcast with lookup16 and its
+// bit ORed into the byte whose index compares equal. Entries may repeat:
+// groups of 16 that overlap cover every set length.
+struct TableRows {
+  Reg part[lanes::kTableBlocks];
+};
+[[gnu::always_inline]] inline TableRows orRows(TableRows x, TableRows y) {
+  TableRows r;
+  for (int32_t q = 0; q < lanes::kTableBlocks; ++q) r.part[q] = lanes::or_(x.part[q], y.part[q]);
+  return r;
+}
+
+inline TableRows tableRows16(lanes::x16::R entries) {
+  const Reg e = lanes::repeat16(entries);
+  const Reg low4 = lanes::splat8(0x0F);
   // Table byte: (b >> 7) * 16 + (b & 15); row bit: 1 << ((b >> 4) & 7).
-  const __m256i at = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(e, 3), _mm256_set1_epi8(0x10)),
-                                     _mm256_and_si256(e, low4));
-  const __m256i bit = NibbleLookup::rowBits(e);
-  const __m256i index = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                         21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+  const Reg at = lanes::or_(lanes::and_(lanes::shr16<3>(e), lanes::splat8(0x10)), lanes::and_(e, low4));
+  const Reg bit = NibbleLookup::rowBits(e);
   // The lane of entry j: j in every byte, counted up from 0.
-  const __m256i one = _mm256_set1_epi8(1);
-  __m256i lane = _mm256_setzero_si256();
+  const Reg one = lanes::splat8(1);
+  Reg lane = lanes::zero();
   const auto next = [&] {
-    const __m256i r = _mm256_and_si256(_mm256_cmpeq_epi8(index, _mm256_shuffle_epi8(at, lane)), _mm256_shuffle_epi8(bit, lane));
-    lane = _mm256_add_epi8(lane, one);
+    const Reg sel = lanes::lookup16(at, lane), b = lanes::lookup16(bit, lane);
+    TableRows r;
+    for (int32_t q = 0; q < lanes::kTableBlocks; ++q)
+      r.part[q] = lanes::and_(lanes::eq8(lanes::load(kByteIndex + q * lanes::kBytes), sel), b);
+    lane = lanes::add8(lane, one);
     return r;
   };
   // Unrolled, two chains of ORs.
-  __m256i even = next();
-  __m256i odd = next();
+  TableRows even = next();
+  TableRows odd = next();
 #pragma GCC unroll 8
   for (int32_t j = 2; j < 16; j += 2) {
-    even = _mm256_or_si256(even, next());
-    odd = _mm256_or_si256(odd, next());
+    even = orRows(even, next());
+    odd = orRows(odd, next());
   }
-  return _mm256_or_si256(even, odd);
+  return orRows(even, odd);
 }
-inline __m256i tableRows(const uint8_t* set, int32_t setLen) {
+inline TableRows tableRows(const uint8_t* set, int32_t setLen) {
+  namespace x16 = lanes::x16;
   if (setLen >= 16) {
-    __m256i rows = _mm256_setzero_si256();
-    for (int32_t j = 0; setLen - j > 16; j += 16) rows = _mm256_or_si256(rows, tableRows16(setscan::load128(set + j)));
-    return _mm256_or_si256(rows, tableRows16(setscan::load128(set + setLen - 16)));
+    TableRows rows{};
+    for (int32_t j = 0; setLen - j > 16; j += 16) rows = orRows(rows, tableRows16(x16::load(set + j)));
+    return orRows(rows, tableRows16(x16::load(set + setLen - 16)));
   }
-  if (setLen >= 8) return tableRows16(_mm_unpacklo_epi64(setscan::load64(set), setscan::load64(set + setLen - 8)));
-  if (setLen >= 4) {
-    const __m128i x = setscan::twoWords(setscan::loadAs<uint32_t>(set), setscan::loadAs<uint32_t>(set + setLen - 4));
-    return tableRows16(_mm_unpacklo_epi64(x, x));
-  }
+  if (setLen >= 8) return tableRows16(x16::load8PairInt(set, set + setLen - 8));
+  if (setLen >= 4) return tableRows16(x16::repeatLow8(x16::load4Pair(set, set + setLen - 4)));
   const uint32_t last = set[setLen - 1];
-  return tableRows16(_mm_set1_epi32(static_cast<int>(set[0] | uint32_t{set[setLen >> 1]} << 8 | last << 16 | last << 24)));
+  return tableRows16(x16::splat32(set[0] | uint32_t{set[setLen >> 1]} << 8 | last << 16 | last << 24));
 }
 
 template <bool HighRows>
@@ -221,8 +215,7 @@ struct ByteClassifier {
   static uint32_t order(uint32_t m) { return m; }
 
   uint32_t members(const uint8_t* p) const {
-    const __m256i none = _mm256_cmpeq_epi8(lookup.hits<HighRows>(load(p)), _mm256_setzero_si256());
-    return ~byteMask(none);
+    return clearIn(lanes::eq8(lookup.hits<HighRows>(lanes::load(p)), lanes::zero()));
   }
 };
 
@@ -232,60 +225,59 @@ struct ByteClassifier {
 // on compared one by one.
 struct UnitClassifier {
   NibbleLookup lookup;
-  __m256i flip;
-  __m256i large[kMaxLargeEntries16];
+  Reg flip;
+  Reg large[kMaxLargeEntries16];
   int32_t largeCount;  // 0 to kMaxLargeEntries16
 
   static uint32_t order(uint32_t m) { return m; }
 
   uint32_t members(const uint16_t* p) const {
-    const __m256i a = load(p), b = load(p + 16);
-    const __m256i top = _mm256_set1_epi16(0xFF);
+    const Reg a = lanes::load(p), b = lanes::load(p + kUnits);
+    const Reg top = lanes::splat16(0xFF);
     // Unsigned min first: the pack saturates signed units.
-    const __m256i bytes = _mm256_packus_epi16(_mm256_min_epu16(_mm256_xor_si256(a, flip), top),
-                                              _mm256_min_epu16(_mm256_xor_si256(b, flip), top));
-    __m256i hit = lookup.hits(bytes);
+    const Reg bytes = lanes::packU16(lanes::min16(lanes::xor_(a, flip), top), lanes::min16(lanes::xor_(b, flip), top));
+    Reg hit = lookup.hits(bytes);
     if (largeCount > 0) {
-      __m256i ea = _mm256_cmpeq_epi16(a, large[0]);
-      __m256i eb = _mm256_cmpeq_epi16(b, large[0]);
+      Reg ea = lanes::eq16(a, large[0]);
+      Reg eb = lanes::eq16(b, large[0]);
       for (int32_t j = 1; j < largeCount; ++j) {
-        ea = _mm256_or_si256(ea, _mm256_cmpeq_epi16(a, large[j]));
-        eb = _mm256_or_si256(eb, _mm256_cmpeq_epi16(b, large[j]));
+        ea = lanes::or_(ea, lanes::eq16(a, large[j]));
+        eb = lanes::or_(eb, lanes::eq16(b, large[j]));
       }
-      hit = _mm256_or_si256(hit, _mm256_packs_epi16(ea, eb));
+      hit = lanes::or_(hit, lanes::pack16(ea, eb));
     }
-    return ~byteMask(inOrder(_mm256_cmpeq_epi8(hit, _mm256_setzero_si256())));
+    return clearIn(lanes::inOrder(lanes::eq8(hit, lanes::zero())));
   }
 };
 
-// The elements looked for: the members, or the others.
+// The elements looked for: the members, or the others (of a block's bits).
 template <bool Member>
 inline uint32_t wanted(uint32_t members) {
   if constexpr (Member)
     return members;
   else
-    return ~members;
+    return ~members & kBlockBits;
 }
 
 inline int32_t lowestBit(uint32_t m) { return std::countr_zero(m); }
 inline int32_t highestBit(uint32_t m) { return 31 - std::countl_zero(m); }
 
-// Elements from p to the next 32-byte boundary (p itself excluded), or a
-// whole block where no element lies on such a boundary. At most one block.
+// Elements from p to the next register boundary, or a whole walk block
+// where no element lies on such a boundary or p is on one: at most one
+// block, the part of the first block that the aligned passes need not see
+// again.
 template <class U>
 inline int32_t elementsToBoundary(const U* p) {
-  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
-  if (a % sizeof(U) != 0) return kBlock;
-  return static_cast<int32_t>((kAlignBytes - a % kAlignBytes) / sizeof(U));
+  const int32_t e = lanes::elementsToBoundary(p);
+  return e == lanes::kBlock<U> ? kBlock : e;
 }
 
-// Elements from the last 32-byte boundary before p to p, or a whole block
-// where no element lies on such a boundary or p is on one.
+// Elements from the last register boundary before p to p, or a whole walk
+// block where no element lies on such a boundary or p is on one.
 template <class U>
 inline int32_t elementsFromBoundary(const U* p) {
-  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
-  if (a % sizeof(U) != 0 || a % kAlignBytes == 0) return kBlock;
-  return static_cast<int32_t>((a % kAlignBytes) / sizeof(U));
+  const int32_t e = lanes::elementsFromBoundary(p);
+  return e == lanes::kBlock<U> ? kBlock : e;
 }
 
 // The block walks, len >= kBlock. C::order(m) puts the bits of a mask of
@@ -371,9 +363,9 @@ constexpr int32_t kCheckedEntries = 64;
 
 struct BoxClassifier {
   NibbleLookup small;  // the entries below 256
-  __m256i nibble[4];   // the box tables: high byte's high nibble, its low one, low byte's high nibble, its low one
-  __m256i exactBoxes;  // in every byte, the bits of the exact boxes
-  __m256i otherBoxes;  // the others
+  Reg nibble[4];   // the box tables: high byte's high nibble, its low one, low byte's high nibble, its low one
+  Reg exactBoxes;  // in every byte, the bits of the exact boxes
+  Reg otherBoxes;  // the others
   bool filtered;       // some box is not exact
   const uint16_t* set;
   int32_t setLen;
@@ -383,49 +375,44 @@ struct BoxClassifier {
   int32_t checkedCount;
   uint16_t checked[kCheckedEntries];
 
-  // The masks of members() keep the order of the packs: bytes of a0-7,
-  // b0-7, a8-15, b8-15 (a the units p to p + 15, b the next 16); bit k is
-  // element elementOf(k), bits 3 and 4 of k swapped.
-  static uint32_t order(uint32_t m) {
-    return (m & 0xFF0000FFu) | ((m >> 8) & 0x0000FF00u) | ((m << 8) & 0x00FF0000u);
-  }
-  static int32_t elementOf(int32_t k) { return (k & ~0x18) | ((k & 0x08) << 1) | ((k & 0x10) >> 1); }
+  // The masks of members() keep the order of the packs (a the units of
+  // the block's first register, b those of its second): bit k is element
+  // elementOf(k).
+  static uint32_t order(uint32_t m) { return lanes::packedOrder(m); }
+  static int32_t elementOf(int32_t k) { return lanes::packedElementOf(k); }
 
   // Inlined into the block walks: a call per block would cost more than
   // the block (and clear the upper register state each time).
   [[gnu::always_inline]] uint32_t members(const uint16_t* p) const {
-    const __m256i a = load(p), b = load(p + 16);
-    const __m256i lowByte = _mm256_set1_epi16(0xFF);
-    const __m256i low4 = _mm256_set1_epi8(0x0F);
-    const __m256i zero = _mm256_setzero_si256();
-    // Both packs interleave the 128-bit halves alike (see order()).
-    const __m256i lo = _mm256_packus_epi16(_mm256_and_si256(a, lowByte), _mm256_and_si256(b, lowByte));
-    const __m256i hi = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
-    const __m256i loHigh = _mm256_and_si256(_mm256_srli_epi16(lo, 4), low4);
-    const __m256i hiHigh = _mm256_and_si256(_mm256_srli_epi16(hi, 4), low4);
-    const __m256i hiZero = _mm256_cmpeq_epi8(hi, zero);
-    const __m256i smallHit = _mm256_and_si256(_mm256_and_si256(small.rows(lo), NibbleLookup::rowBitsOf(loHigh)), hiZero);
-    const __m256i boxes =
-        _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(nibble[0], hiHigh),
-                                          _mm256_shuffle_epi8(nibble[1], _mm256_and_si256(hi, low4))),
-                         _mm256_and_si256(_mm256_shuffle_epi8(nibble[2], loHigh),
-                                          _mm256_shuffle_epi8(nibble[3], _mm256_and_si256(lo, low4))));
-    const __m256i hit = _mm256_or_si256(smallHit, _mm256_and_si256(boxes, exactBoxes));
-    uint32_t m = ~byteMask(_mm256_cmpeq_epi8(hit, zero));
+    using namespace lanes;
+    const Reg a = load(p), b = load(p + kUnits);
+    const Reg lowByte = splat16(0xFF);
+    const Reg low4 = splat8(0x0F);
+    // Both packs interleave alike (see order()).
+    const Reg lo = packU16(and_(a, lowByte), and_(b, lowByte));
+    const Reg hi = packU16(shr16<8>(a), shr16<8>(b));
+    const Reg loHigh = and_(shr16<4>(lo), low4);
+    const Reg hiHigh = and_(shr16<4>(hi), low4);
+    const Reg hiZero = eq8(hi, zero());
+    const Reg smallHit = and_(and_(small.rows(lo), NibbleLookup::rowBitsOf(loHigh)), hiZero);
+    const Reg boxes = and_(and_(lookup16(nibble[0], hiHigh), lookup16(nibble[1], and_(hi, low4))),
+                           and_(lookup16(nibble[2], loHigh), lookup16(nibble[3], and_(lo, low4))));
+    const Reg hit = or_(smallHit, and_(boxes, exactBoxes));
+    uint32_t m = clearIn(eq8(hit, zero()));
     if (filtered) {
       // Units below 256 are decided by the byte table alone, even where
       // the nibble sets of an inexact box also hold high byte 0.
-      const __m256i maybe = _mm256_andnot_si256(hiZero, _mm256_and_si256(boxes, otherBoxes));
-      uint32_t c = ~byteMask(_mm256_cmpeq_epi8(maybe, zero)) & ~m;
+      const Reg maybe = andNot(hiZero, and_(boxes, otherBoxes));
+      uint32_t c = clearIn(eq8(maybe, zero())) & ~m;
       if (c == 0) return m;
       if (checkedCount >= 0) {
-        __m256i ea = zero, eb = zero;
+        Reg ea = zero(), eb = zero();
         for (int32_t q = 0; q < checkedCount; ++q) {
-          const __m256i e = _mm256_set1_epi16(static_cast<short>(checked[q]));
-          ea = _mm256_or_si256(ea, _mm256_cmpeq_epi16(a, e));
-          eb = _mm256_or_si256(eb, _mm256_cmpeq_epi16(b, e));
+          const Reg e = splat16(checked[q]);
+          ea = or_(ea, eq16(a, e));
+          eb = or_(eb, eq16(b, e));
         }
-        return m | (c & byteMask(_mm256_packs_epi16(ea, eb)));
+        return m | (c & bits(pack16(ea, eb)));
       }
       for (; c != 0; c &= c - 1) {
         const int32_t k = std::countr_zero(c);
@@ -519,8 +506,8 @@ struct BoxClassifier {
               static_cast<uint8_t>(used + rank * free / remaining);
     }
     alignas(16) uint8_t table[4][16] = {};
-    BoxClassifier c{NibbleLookup(smallTable), {}, _mm256_set1_epi8(static_cast<char>(exactBits)),
-                    _mm256_set1_epi8(static_cast<char>(~exactBits & 0xFF)), remaining > 0, set, setLen, 0, {}};
+    BoxClassifier c{NibbleLookup(smallTable), {}, lanes::splat8(static_cast<uint8_t>(exactBits)),
+                    lanes::splat8(static_cast<uint8_t>(~exactBits & 0xFF)), remaining > 0, set, setLen, 0, {}};
     for (int32_t j = 0; j < setLen; ++j) {
       const uint16_t e = set[j];
       if (e < 256) continue;
@@ -534,10 +521,49 @@ struct BoxClassifier {
       table[3][e & 15] |= bit;
     }
     for (int32_t t = 0; t < 4; ++t)
-      c.nibble[t] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table[t])));
+      c.nibble[t] = lanes::repeat16(lanes::x16::load(table[t]));
     return c;
   }
 };
+
+// 8-bit sets of up to 16 entries on the 128-bit classes, where a block is
+// 16 bytes: the string compare instruction tests the block against all of
+// them at once (see setscan::anyOf16), where the entry compares take two
+// instructions per entry. Implicit: no entry is 0, and blocks without a 0
+// byte take the form that ends strings at a 0 byte (pcmpistrm, a third of
+// the micro-operations of the explicit-length form; with no 0 in either
+// operand both read all 16 bytes).
+// Blocks with a 0 byte (rare in text) out of line: inline, the compiler
+// would run both forms on every block and select one.
+[[gnu::noinline]] inline uint32_t explicitMembers(lanes::x16::R set, lanes::x16::R v) { return setscan::anyOf16(set, v); }
+
+template <bool Implicit>
+struct StringCompare {
+  lanes::x16::R set;
+
+  static uint32_t order(uint32_t m) { return m; }
+
+  [[gnu::always_inline]] uint32_t members(const uint8_t* p) const {
+    const lanes::x16::R v = lanes::x16::load(p);
+    if constexpr (Implicit) {
+      if (!lanes::x16::none(lanes::x16::eq<uint8_t>(v, lanes::x16::splat<uint8_t>(0)))) [[unlikely]]
+        return explicitMembers(set, v);
+      return static_cast<uint32_t>(
+          _mm_cvtsi128_si32(_mm_cmpistrm(set, v, _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | _SIDD_BIT_MASK)));
+    } else {
+      return setscan::anyOf16(set, v);
+    }
+  }
+};
+
+template <bool Forward, bool Member>
+int32_t stringCompareBlocks(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen) {
+  const lanes::x16::R s = setscan::setBytes(set, setLen);
+  if (lanes::x16::none(lanes::x16::eq<uint8_t>(s, lanes::x16::splat<uint8_t>(0)))) return blocks<Forward, Member>(src, len, StringCompare<true>{s});
+  return blocks<Forward, Member>(src, len, StringCompare<false>{s});
+}
+inline constexpr int32_t kStringCompareBlocksFrom = 5;
+inline constexpr int32_t kStringCompareBlocksBelow = 4096;
 
 // The entry compares with the set padded to N entries.
 template <bool Forward, bool Member, int32_t N, class U>
@@ -579,7 +605,7 @@ inline bool direct(const U* set, int32_t len, int32_t setLen) {
     if (len < kUpTo8) return true;
     if constexpr (sizeof(U) == 2) {
       int32_t small = 0;
-      for (int32_t j = 0; j < setLen; ++j) small += setscan::loadAs<uint16_t>(set + j) < 256;
+      for (int32_t j = 0; j < setLen; ++j) small += lanes::loadUnit<uint16_t>(set + j) < 256;
       return small <= 4;
     }
     return false;
@@ -599,19 +625,16 @@ struct AllEntries {
   static uint32_t order(uint32_t m) { return m; }
 
   [[gnu::always_inline]] uint32_t members(const uint16_t* p) const {
-    const setscan::Pair eq = setscan::equalToAny(setscan::Pair{load(p), load(p + 16)}, set, setLen);
-    return byteMask(inOrder(_mm256_packs_epi16(eq.a, eq.b)));
+    return setscan::unitMask(setscan::equalToAny(setscan::Two{lanes::load(p), lanes::load(p + kUnits)}, set, setLen));
   }
 };
 
 template <bool Forward, bool Member>
 int32_t tableBytes(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen) {
-  const __m256i rows = tableRows(set, setLen);
-  const __m256i high = _mm256_permute2x128_si256(rows, rows, 0x11);
+  const TableRows rows = tableRows(set, setLen);
   NibbleLookup lookup;
-  lookup.low = _mm256_permute2x128_si256(rows, rows, 0x00);
-  lookup.high = high;
-  if (!_mm256_testz_si256(high, high)) return blocks<Forward, Member>(src, len, ByteClassifier<true>{lookup});
+  lanes::tableHalves(rows.part, lookup.low, lookup.high);
+  if (!lanes::none(lookup.high)) return blocks<Forward, Member>(src, len, ByteClassifier<true>{lookup});
   return blocks<Forward, Member>(src, len, ByteClassifier<false>{lookup});
 }
 
@@ -622,7 +645,7 @@ int32_t tableUnits(const uint16_t* src, int32_t len, const uint16_t* set, int32_
   uint16_t large[kMaxLargeEntries16];
   int32_t largeCount = 0;
   for (int32_t j = 0; j < setLen; ++j) {
-    const uint16_t e = setscan::loadAs<uint16_t>(set + j);
+    const uint16_t e = lanes::loadUnit<uint16_t>(set + j);
     if (e < 256) {
       small.add(e);
       continue;
@@ -648,8 +671,8 @@ int32_t tableUnits(const uint16_t* src, int32_t len, const uint16_t* set, int32_
   for (uint32_t w = 0; w < 8; ++w)
     for (uint32_t bits = small.word[w]; bits != 0; bits &= bits - 1)
       t.add(static_cast<uint8_t>((w * 32 + static_cast<uint32_t>(std::countr_zero(bits))) ^ flip));
-  UnitClassifier c{NibbleLookup(t), _mm256_set1_epi16(static_cast<short>(flip)), {}, largeCount};
-  for (int32_t j = 0; j < largeCount; ++j) c.large[j] = broadcast(large[j]);
+  UnitClassifier c{NibbleLookup(t), lanes::splat16(static_cast<uint16_t>(flip)), {}, largeCount};
+  for (int32_t j = 0; j < largeCount; ++j) c.large[j] = lanes::splat16(large[j]);
   return blocks<Forward, Member>(src, len, c);
 }
 
@@ -663,6 +686,11 @@ int32_t scanBlocks(const U* src, int32_t len, const U* set, int32_t setLen) {
     // Nothing is a member.
     if constexpr (Member) return -1;
     return Forward ? 0 : len - 1;
+  }
+  if constexpr (sizeof(U) == 1 && !lanes::kWide) {
+    if (static_cast<uint32_t>(setLen - kStringCompareBlocksFrom) <= setscan::kStringCompareUpTo - kStringCompareBlocksFrom &&
+        len < kStringCompareBlocksBelow)
+      return stringCompareBlocks<Forward, Member>(src, len, set, setLen);
   }
   if (direct(set, len, setLen)) return directBlocks<Forward, Member>(src, len, set, setLen);
   if constexpr (sizeof(U) == 1) {
@@ -709,4 +737,4 @@ template int32_t findAnyForward<uint16_t>(const uint16_t*, int32_t, const uint16
 template int32_t findAnyBackward<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
 template int32_t findAnyBackward<uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
 
-}  // namespace nuq::v2
+}  // namespace nuq::NUQ_VARIANT

@@ -1,7 +1,8 @@
-// The v2 set trims against the plain loops: every test set (see
-// set_sweep.h) with the set ending at an inaccessible page, sources of
-// members of every length up to 300 at every address modulo 32 against a
-// page in front and behind, a non-member at every index, alone and with a
+// The vector set trims (every vector class: its own block, short paths and
+// passes) against the plain loops: every test set (see set_sweep.h) with
+// the set ending at an inaccessible page, sources of members of every
+// length up to 300 at every address modulo 32 against a page in front and
+// behind, a non-member at every index, alone and with a
 // second one behind it; both scan kernels (the trailing one from 0 and from
 // the first kept index) and the three exports of the module under test.
 #include <gtest/gtest.h>
@@ -12,11 +13,20 @@
 #include <vector>
 
 #include "common/module.h"
+// The class's block (the vocabulary's inline forms are compiled only in
+// the kernels: no register type reaches this program's code).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#include "frame/lanes.h"
+#pragma GCC diagnostic pop
 #include "search/set_sweep.h"
 #include "trim/trim_any.h"
 #include "trim/trim_oracles.h"
 
 namespace {
+
+// Elements per block of the set walks, of either width.
+constexpr int32_t kWalkBlock = static_cast<int32_t>(nuq::kern::lanes::kBytes);
 
 using nuqtest::oracle::Kept;
 
@@ -44,15 +54,15 @@ std::vector<TrimExport<U>> trimExports() {
 }
 
 template <class U>
-class TrimAnyV2 : public ::testing::Test {};
+class TrimAnyVec : public ::testing::Test {};
 using Widths = ::testing::Types<uint8_t, uint16_t>;
-TYPED_TEST_SUITE(TrimAnyV2, Widths);
+TYPED_TEST_SUITE(TrimAnyVec, Widths);
 
-TYPED_TEST(TrimAnyV2, AgreesWithPlainLoopsForEverySetLengthAlignmentAndIndex) {
+TYPED_TEST(TrimAnyVec, AgreesWithPlainLoopsForEverySetLengthAlignmentAndIndex) {
   using U = TypeParam;
   const std::vector<TrimExport<U>> exports = trimExports<U>();
   constexpr U kFill = static_cast<U>(0x5A5A);
-  nuqtest::sets::sweep<U>(false, [&](const U* s, int32_t n, const U* set, int32_t k,
+  nuqtest::sets::sweep<U>(kWalkBlock, false, [&](const U* s, int32_t n, const U* set, int32_t k,
                                    const nuqtest::sets::Membership& member, const nuqtest::sets::Where& at) {
     // The plain loops: element by element, unaligned reads.
     auto kept = [&](bool start, bool end) {
@@ -66,9 +76,9 @@ TYPED_TEST(TrimAnyV2, AgreesWithPlainLoopsForEverySetLengthAlignmentAndIndex) {
     };
     const Kept both = kept(true, true);
     const Kept end = kept(false, true);
-    ASSERT_EQ(nuq::v2::firstNonMember(s, n, set, k), both.first) << at;
-    ASSERT_EQ(nuq::v2::lastNonMember(s, both.first, n, set, k), both.first + both.length - 1) << at;
-    ASSERT_EQ(nuq::v2::lastNonMember(s, 0, n, set, k), end.length - 1) << at;
+    ASSERT_EQ(nuq::kern::firstNonMember(s, n, set, k), both.first) << at;
+    ASSERT_EQ(nuq::kern::lastNonMember(s, both.first, n, set, k), both.first + both.length - 1) << at;
+    ASSERT_EQ(nuq::kern::lastNonMember(s, 0, n, set, k), end.length - 1) << at;
     if (at.a % 3 != 0) return;  // the exports at every third index
     for (const TrimExport<U>& t : exports) {
       const Kept part = kept(t.start, t.end);

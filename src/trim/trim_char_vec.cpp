@@ -1,0 +1,156 @@
+// Single-character trim kernels of the vector classes (one source for the
+// 256-bit and the 128-bit ones): the leading and trailing scans, and the
+// in-place trim's move of the kept part.
+//
+// Assumptions: the class's lanes (frame/lanes.h): compares of 8-bit and
+// 16-bit lanes, their byte mask, unaligned block loads and stores; 16-byte
+// moves. The caller has tested the pointers and the length; the move gets
+// dst <= src inside one buffer. 16-bit strings may start at an odd address:
+// every vector access is unaligned.
+//
+// Core algorithm:
+//  - Scans: the block walk (frame/block_walk.h) with the classifier
+//    "differs from the character": a block compared with the broadcast
+//    character gives a byte mask (two bits per 16-bit element) whose clear
+//    bits mark the elements that differ; the lowest is the first kept
+//    element of the block, the highest the last. Ranges of up to two passes
+//    take the walk's short paths, inline, so that they compile into the
+//    export; beyond them the first (last) block, inline as well (the part
+//    trimmed is seldom longer), then the walk's pass loops out of line.
+//  - Move: ascending steps of four blocks, one block, then 16 (on 256-bit
+//    classes), 8, 4, 2 and 1 bytes, each step loading all its bytes before
+//    storing them, and no step going back over bytes already moved. With the
+//    destination at or below the source a store then only reaches bytes
+//    that are already loaded, so the result is that of an ascending
+//    element-by-element copy for any overlap, and exactly the m kept
+//    elements at the destination are written, each once.
+#include "trim/trim_char.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/block_walk.h"
+#include "frame/lanes.h"
+#include "nuq_variant.h"
+
+namespace nuq::NUQ_VARIANT {
+namespace {
+
+using Byte = unsigned char;
+
+// One ascending step of T bytes: load, then store.
+template <class T>
+inline void moveStep(const Byte* s, Byte* d) {
+  T v;
+  __builtin_memcpy(&v, s, sizeof v);
+  __builtin_memcpy(d, &v, sizeof v);
+}
+
+// The pass loops, for ranges longer than two passes: the index of the first
+// (last) element that differs from c, or -1. They take the character, not
+// its broadcast.
+template <class U>
+[[gnu::noinline]] int32_t leadingInPasses(const U* src, int32_t n, U c) {
+  return walk::forwardLong(src, n, walk::DiffersFrom<U>{c});
+}
+
+template <class U>
+[[gnu::noinline]] int32_t lastKeptInPasses(const U* src, int32_t n, U c) {
+  return walk::backwardLong(src, n, walk::DiffersFrom<U>{c});
+}
+
+}  // namespace
+
+// The entries (the short paths inline, the loops called) are the kernels
+// that the family header declares: defined without `inline`, since other
+// units call them through that declaration (an explicit instantiation
+// below), and inlined into the frame, which the build compiles after this
+// file in one unit. GCC warns that a function not declared inline might not
+// be inlinable; here its body is always visible.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+
+template <class U>
+[[gnu::always_inline]] int32_t leadingCount(const U* src, int32_t n, U c) {
+  const walk::DiffersFrom<U> w{c};
+  const int32_t i = walk::first(src, n, w, [=] {
+    if (const lanes::Bits m = walk::stepHits(w, src)) return walk::stepFirst<walk::DiffersFrom<U>>(m);
+    return leadingInPasses(src, n, c);
+  });
+  return i < 0 ? n : i;
+}
+
+template <class U>
+[[gnu::always_inline]] int32_t keptLength(const U* src, int32_t n, U c) {
+  using W = walk::DiffersFrom<U>;
+  // Some element differs from c: the walk always finds one.
+  return walk::last(src, n, W{c}, [=] {
+           // Beyond the short paths the last block, inline. The character
+           // passes through an empty asm, so that its broadcast is made here
+           // and not kept from the leading scan across that scan's call (in
+           // memory, on a stack the export would then have to realign).
+           constexpr int32_t E = W::kStep;
+           uint32_t opaque = c;
+           asm("" : "+r"(opaque));
+           const W w{static_cast<U>(opaque)};
+           if (const lanes::Bits m = walk::stepHits(w, src + n - E)) return n - E + walk::stepLast<W>(m);
+           return lastKeptInPasses(src, n, c);
+         }) + 1;
+}
+
+#pragma GCC diagnostic pop
+
+template <class U>
+void moveKept(const U* src, U* dst, int32_t m) {
+  const Byte* s = reinterpret_cast<const Byte*>(src);
+  Byte* d = reinterpret_cast<Byte*>(dst);
+  // In size_t: 2^30 16-bit elements already have more bytes than int32_t holds.
+  std::size_t n = static_cast<std::size_t>(m) * sizeof(U);
+  // Four loads before four stores: the stores reach at most the bytes just
+  // loaded, never the ones the next pass loads.
+  constexpr std::size_t B = lanes::kBytes;
+  for (; n >= 4 * B; s += 4 * B, d += 4 * B, n -= 4 * B) {
+    const lanes::Reg a = lanes::load(s);
+    const lanes::Reg b = lanes::load(s + B);
+    const lanes::Reg e = lanes::load(s + 2 * B);
+    const lanes::Reg f = lanes::load(s + 3 * B);
+    lanes::store(d, a);
+    lanes::store(d + B, b);
+    lanes::store(d + 2 * B, e);
+    lanes::store(d + 3 * B, f);
+  }
+  for (; n >= B; s += B, d += B, n -= B) lanes::store(d, lanes::load(s));
+  // The last bytes below one block by the bits of the count, largest first.
+  if constexpr (B > 16) {
+    if (n & 16) {
+      lanes::x16::store(d, lanes::x16::load(s));
+      s += 16;
+      d += 16;
+    }
+  }
+  if (n & 8) {
+    moveStep<uint64_t>(s, d);
+    s += 8;
+    d += 8;
+  }
+  if (n & 4) {
+    moveStep<uint32_t>(s, d);
+    s += 4;
+    d += 4;
+  }
+  if (n & 2) {
+    moveStep<uint16_t>(s, d);
+    s += 2;
+    d += 2;
+  }
+  if (n & 1) *d = *s;
+}
+
+template int32_t leadingCount<uint8_t>(const uint8_t*, int32_t, uint8_t);
+template int32_t leadingCount<uint16_t>(const uint16_t*, int32_t, uint16_t);
+template int32_t keptLength<uint8_t>(const uint8_t*, int32_t, uint8_t);
+template int32_t keptLength<uint16_t>(const uint16_t*, int32_t, uint16_t);
+template void moveKept<uint8_t>(const uint8_t*, uint8_t*, int32_t);
+template void moveKept<uint16_t>(const uint16_t*, uint16_t*, int32_t);
+
+}  // namespace nuq::NUQ_VARIANT
