@@ -28,8 +28,8 @@
 //   element runs instead.
 //   multiply-by-33: the chain h = 33h ^ c over segments of the string, each
 //   first searched for a zero element with block compares (strings of up to
-//   32 bytes with two overlapping 16-byte-register loads), so that the
-//   chain itself tests nothing.
+//   32 bytes with two overlapping 16-byte-register loads, up to two passes
+//   of four blocks inline), so that the chain itself tests nothing.
 // No load reaches outside [src, src + len).
 #include <bit>
 #include <cstdint>
@@ -382,6 +382,24 @@ NUQ_LANE Reg zeroLanes(const U* p) {
   return eq<U>(load(p), zero());
 }
 
+// Index of the first zero element in four blocks of zero lanes at 0, E,
+// at2 and at2 + E (at2 >= E), of which one holds one. Each adjacent pair is
+// one 64-bit mask on 64-bit targets, so that one select picks the answer.
+template <class U>
+NUQ_LANE int32_t firstOfFour(Reg z0, Reg z1, Reg z2, Reg z3, int32_t at2) {
+  constexpr int32_t E = kBlock<U>;
+  if constexpr (sizeof(void*) == 8) {
+    const uint64_t lo = bits(z0) | static_cast<uint64_t>(bits(z1)) << kBytes;
+    const uint64_t hi = bits(z2) | static_cast<uint64_t>(bits(z3)) << kBytes;
+    return lo ? firstIn<U>(lo) : at2 + firstIn<U>(hi);
+  } else {
+    if (const Bits m = bits(z0)) return firstIn<U>(m);
+    if (const Bits m = bits(z1)) return E + firstIn<U>(m);
+    if (const Bits m = bits(z2)) return at2 + firstIn<U>(m);
+    return at2 + E + firstIn<U>(bits(z3));
+  }
+}
+
 // The first zero element in [from, to), or to; to is one block or more.
 // Elements [0, from) are known not to be 0, so the last block may start
 // before from.
@@ -394,12 +412,7 @@ int32_t firstZero(const U* src, int32_t from, int32_t to) {
     const Reg z1 = zeroLanes(src + i + E);
     const Reg z2 = zeroLanes(src + i + 2 * E);
     const Reg z3 = zeroLanes(src + i + 3 * E);
-    if (!none(or_(or_(z0, z1), or_(z2, z3)))) {
-      if (const Bits m = bits(z0)) return i + firstIn<U>(m);
-      if (const Bits m = bits(z1)) return i + E + firstIn<U>(m);
-      if (const Bits m = bits(z2)) return i + 2 * E + firstIn<U>(m);
-      return i + 3 * E + firstIn<U>(bits(z3));
-    }
+    if (!none(or_(or_(z0, z1), or_(z2, z3)))) return i + firstOfFour<U>(z0, z1, z2, z3, 2 * E);
   }
   for (; to - i >= E; i += E) {
     if (const Bits m = bits(zeroLanes(src + i))) return i + firstIn<U>(m);
@@ -433,6 +446,46 @@ NUQ_LANE int32_t firstZeroShort(const U* src, int32_t len) {
   return m ? firstIn<U>(m) : len;
 }
 
+// The first zero element of a string of one block to one pass (four
+// blocks), kBlock < len <= 4 kBlock, or len: the block at the start and the
+// one ending at len; from two blocks on two at each end, the third (which
+// may overlap the first two) looked into only when they hold none.
+template <class U>
+NUQ_LANE int32_t firstZeroInPass(const U* src, int32_t len) {
+  constexpr int32_t E = kBlock<U>;
+  if (len <= 2 * E) {
+    const Bits a = bits(zeroLanes(src));
+    const Bits b = bits(zeroLanes(src + len - E));
+    if ((a | b) == 0) return len;
+    return a ? firstIn<U>(a) : len - E + firstIn<U>(b);
+  }
+  const Reg z0 = zeroLanes(src);
+  const Reg z1 = zeroLanes(src + E);
+  const Reg z2 = zeroLanes(src + len - 2 * E);
+  const Reg z3 = zeroLanes(src + len - E);
+  if (none(or_(or_(z0, z1), or_(z2, z3)))) return len;
+  return firstOfFour<U>(z0, z1, z2, z3, len - 2 * E);
+}
+
+// The same for one to two passes, 4 kBlock < len <= 8 kBlock: the pass at
+// the start, then the rest as above (one block ending at len, reaching back
+// into the pass, when the rest is one block or less).
+template <class U>
+NUQ_LANE int32_t firstZeroInTwoPasses(const U* src, int32_t len) {
+  constexpr int32_t E = kBlock<U>;
+  const Reg z0 = zeroLanes(src);
+  const Reg z1 = zeroLanes(src + E);
+  const Reg z2 = zeroLanes(src + 2 * E);
+  const Reg z3 = zeroLanes(src + 3 * E);
+  if (!none(or_(or_(z0, z1), or_(z2, z3)))) return firstOfFour<U>(z0, z1, z2, z3, 2 * E);
+  const int32_t rest = len - 4 * E;
+  if (rest <= E) {
+    const Bits m = bits(zeroLanes(src + len - E));
+    return m ? len - E + firstIn<U>(m) : len;
+  }
+  return 4 * E + firstZeroInPass(src + 4 * E, rest);
+}
+
 // The chain over the elements [i, stop).
 template <class U>
 [[gnu::always_inline]] inline uint32_t times33Chain(uint32_t h, const U* src, int32_t i, int32_t stop) {
@@ -441,7 +494,7 @@ template <class U>
   return h;
 }
 
-// Strings longer than kShortScanBytes, segment by segment.
+// Strings longer than two passes, segment by segment.
 template <class U>
 [[gnu::noinline]] uint32_t times33Segments(const U* src, int32_t len) {
   constexpr int32_t kSegment = kZeroScanBytes / sizeof(U);
@@ -458,8 +511,9 @@ template <class U>
 
 }  // namespace
 
-// Below 4 bytes the chain tests each element; up to kShortScanBytes the
-// zero element by the 16-byte loads, inline, then the chain.
+// Below 4 bytes the chain tests each element; up to two passes the zero
+// element by the 16-byte loads or the block loads above, inline, then the
+// chain.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"  // see hashShiftXor
 template <class U>
@@ -470,8 +524,11 @@ template <class U>
     for (int32_t i = 0; i < len && src[i] != 0; ++i) h = ((h << kTimesShift) + h) ^ widen(src[i]);
     return h;
   }
+  constexpr int32_t E = kBlock<U>;
   if (len * static_cast<int32_t>(sizeof(U)) <= kShortScanBytes)
     return times33Chain(kTimes33Start, src, 0, firstZeroShort(src, len));
+  if (len <= 4 * E) return times33Chain(kTimes33Start, src, 0, firstZeroInPass(src, len));
+  if (len <= 8 * E) return times33Chain(kTimes33Start, src, 0, firstZeroInTwoPasses(src, len));
   return times33Segments(src, len);
 }
 #pragma GCC diagnostic pop
