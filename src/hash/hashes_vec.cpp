@@ -256,8 +256,8 @@ NUQ_LANE Reg laneSums(Reg v) {
 }
 
 // The weighted elements c_i * 31^(len - 1 - i) of a string of kLanes to
-// kBlock - 1 elements (fewer than 32): one group of each end up to
-// 2 kLanes - 1 elements, two beyond (8-bit elements only).
+// 4 kLanes - 1 elements (fewer than 32): one group of each end up to
+// 2 kLanes - 1 elements, two beyond.
 template <int K, class U>
 NUQ_LANE uint32_t times31Groups(const U* src, int32_t len) {
   return sumLanes32(pairedGroups<K>(
@@ -266,8 +266,15 @@ NUQ_LANE uint32_t times31Groups(const U* src, int32_t len) {
       [](Reg a, Reg b) { return add32(a, b); }));
 }
 
+// Strings shorter than this take the groups of kLanes elements: up to one
+// block, and on 16-byte blocks up to 4 kLanes - 1 elements (two groups at
+// each end) for 16-bit elements too, where that measures faster than the
+// block loop.
+template <class U>
+inline constexpr int32_t kTimes31ShortBelow = kWide ? kBlock<U> : 4 * kLanes;
+
 // The multiply-by-31 hash of a string that no store can change, shorter
-// than one block.
+// than kTimes31ShortBelow (and than 32) elements.
 template <class U>
 [[gnu::always_inline]] inline uint32_t times31Short(const U* src, int32_t len) {
   if (len < kLanes) {
@@ -280,7 +287,7 @@ template <class U>
   return times31Groups<2>(src, len);
 }
 
-// The same from one block on.
+// The same from kTimes31ShortBelow (one block or more) on.
 template <class U>
 [[gnu::noinline]] uint32_t times31Blocks(const U* src, int32_t len) {
   constexpr int32_t E = kBlock<U>;
@@ -356,7 +363,7 @@ template <class U>
 template <class U>
 [[gnu::always_inline]] void hashTimes31(const U* src, int32_t len, uint32_t* out) {
   if (!outputInSource(src, len, out)) [[likely]] {
-    storeWord(out, len < kBlock<U> ? times31Short(src, len) : times31Blocks(src, len));
+    storeWord(out, len < kTimes31ShortBelow<U> ? times31Short(src, len) : times31Blocks(src, len));
     return;
   }
   times31InSource(src, len, out);
