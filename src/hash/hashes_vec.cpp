@@ -36,6 +36,7 @@
 
 #include "frame/lanes.h"
 #include "frame/words.h"
+#include "hash/hash_steps.h"
 #include "hash/hashes.h"
 
 namespace nuq::NUQ_VARIANT {
@@ -46,10 +47,11 @@ using namespace lanes;
 constexpr int32_t kBlockSize = static_cast<int32_t>(kBytes);
 inline constexpr int32_t kLanes = kBlockSize / 4;  // 32-bit lanes per block
 
-template <class U>
-constexpr uint32_t widen(U c) {
-  return static_cast<uint32_t>(c);
-}
+using hash::kTimes33Start;
+using hash::shiftXorStep;
+using hash::times31Step;
+using hash::times33Step;
+using hash::widen;
 
 // kLanes elements from p, each widened to a 32-bit lane.
 template <class U>
@@ -126,7 +128,7 @@ template <class U>
   if (len < kLanes) {
     // Below one group the chain of shifts is short enough to run as it is.
     uint32_t h = 0;
-    for (int32_t i = 0; i < len; ++i) h = (h << 1) ^ widen(src[i]);
+    for (int32_t i = 0; i < len; ++i) h = shiftXorStep(h, src[i]);
     return h;
   }
   if (len < kShiftXorWindow) {
@@ -156,7 +158,6 @@ template <class U>
 
 namespace {
 
-inline constexpr int32_t kTimesShift = 5;  // 32h
 // Blocks per pass of the main loop: the multiplication that carries the
 // running sums from pass to pass is a latency chain, so each pass brings
 // in several blocks whose products are independent of it.
@@ -351,7 +352,7 @@ template <class U>
   storeWord(out, 0);
   uint32_t h = 0;
   for (int32_t i = 0; i < len; ++i) {
-    h = (h << kTimesShift) - h + widen(src[i]);
+    h = times31Step(h, src[i]);
     storeWord(out, h);
   }
 }
@@ -375,7 +376,6 @@ template <class U>
 
 namespace {
 
-inline constexpr uint32_t kTimes33Start = 5381;
 // Elements searched for a zero ahead of the chain: small enough to stay in
 // the first-level cache for the chain's read, large enough that the search
 // costs next to nothing per element.
@@ -497,7 +497,7 @@ NUQ_LANE int32_t firstZeroInTwoPasses(const U* src, int32_t len) {
 template <class U>
 [[gnu::always_inline]] inline uint32_t times33Chain(uint32_t h, const U* src, int32_t i, int32_t stop) {
 #pragma GCC unroll 4
-  for (; i < stop; ++i) h = ((h << kTimesShift) + h) ^ widen(src[i]);
+  for (; i < stop; ++i) h = times33Step(h, src[i]);
   return h;
 }
 
@@ -528,7 +528,7 @@ template <class U>
   constexpr int32_t kTiny = 4 / sizeof(U);
   if (len < kTiny) {
     uint32_t h = kTimes33Start;
-    for (int32_t i = 0; i < len && src[i] != 0; ++i) h = ((h << kTimesShift) + h) ^ widen(src[i]);
+    for (int32_t i = 0; i < len && src[i] != 0; ++i) h = times33Step(h, src[i]);
     return h;
   }
   constexpr int32_t E = kBlock<U>;

@@ -238,7 +238,7 @@ TYPED_TEST(HashesVec, MultiplyBy31OutputAtEveryOffsetAroundAndInsideTheSource) {
   std::mt19937 rng(seed);
   for (int32_t n = 0; n <= kMaxLength; ++n) {
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
-    // The source starts at every address modulo 32 in turn (odd ones for
+    // The source starts at every address modulo 64 in turn (odd ones for
     // 16-bit strings too).
     const std::size_t align = static_cast<std::size_t>(n) * 7 % kAlignments;
     std::vector<std::byte> original(align + kPad + bytes + kPad + kAlignments);
