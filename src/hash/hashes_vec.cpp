@@ -20,9 +20,10 @@
 //   multiplied by its power of 31 within the block; kLanes running sums are
 //   advanced by 31^(elements) per group of blocks and added up at the end.
 //   The last partial block is a load ending at len with the elements
-//   already counted masked to 0. Below one block, from kLanes elements,
-//   groups of kLanes elements from both ends, each weighted by its own
-//   power, the elements a group shares with one before it masked to 0.
+//   already counted masked to 0. Below one block (16-byte blocks: below 16
+//   elements of either width), from kLanes elements, groups of kLanes
+//   elements from both ends, each weighted by its own power, the elements
+//   a group shares with one before it masked to 0.
 //   When the output lies inside the source the stores change the elements
 //   still to be read, and the element loop with its store after every
 //   element runs instead.
