@@ -442,14 +442,14 @@ NUQ_LANE int32_t firstZeroShort(const U* src, int32_t len) {
   const uint32_t bytes = static_cast<uint32_t>(len) * sizeof(U);
   const x16::R z = x16::splat<U>(U(0));
   uint32_t m;
-  if (bytes > 16) {
+  if (bytes < 8) {
+    m = x16::joinPair<4>(x16::bits(x16::eq<U>(x16::load4Pair(p, p + bytes - 4), z)), bytes);
+  } else if (bytes < 16) {
+    m = x16::joinPair<8>(x16::bits(x16::eq<U>(x16::load8Pair(p, p + bytes - 8), z)), bytes);
+  } else {
     const uint32_t lo = x16::bits(x16::eq<U>(x16::load(p), z));
     const uint32_t hi = x16::bits(x16::eq<U>(x16::load(p + bytes - 16), z));
     m = lo | hi << (bytes - 16);
-  } else if (bytes > 8) {
-    m = x16::joinPair<8>(x16::bits(x16::eq<U>(x16::load8Pair(p, p + bytes - 8), z)), bytes);
-  } else {
-    m = x16::joinPair<4>(x16::bits(x16::eq<U>(x16::load4Pair(p, p + bytes - 4), z)), bytes);
   }
   return m ? firstIn<U>(m) : len;
 }
