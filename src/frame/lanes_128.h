@@ -107,6 +107,43 @@ NUQ_LANE uint32_t bitsHalves(Halves w) { return bits(w.lo) | bits(w.hi) << 16; }
 // -- compare --
 // -- case --
 // -- hashes --
+// The first kBytes / 4 elements at p (4 bytes of 8-bit ones, 8 bytes of
+// 16-bit ones), each zero-extended to a 32-bit lane (SSE4.1 pmovzxbd,
+// pmovzxwd).
+NUQ_LANE Reg widen8To32(const void* p) {
+  int32_t four;
+  __builtin_memcpy(&four, p, sizeof four);
+  return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(four));
+}
+NUQ_LANE Reg widen16To32(const void* p) {
+  return _mm_cvtepu16_epi32(_mm_loadl_epi64(static_cast<const __m128i*>(p)));
+}
+// 0, 1, 2, ... in the 32-bit lanes.
+NUQ_LANE Reg index32() { return _mm_setr_epi32(0, 1, 2, 3); }
+// 32-bit lane j shifted left by top - j (top >= 3, every count 0 to 31 when
+// top < 32). No per-lane shift here: a multiply by 8, 4, 2, 1 and one shift
+// by top - 3 for all lanes, which folds into one constant factor when top
+// is one.
+NUQ_LANE Reg shlDescending32(Reg a, int32_t top) {
+  return _mm_mullo_epi32(a, _mm_sll_epi32(_mm_setr_epi32(8, 4, 2, 1), _mm_cvtsi32_si128(top - 3)));
+}
+// Per 16-bit lane: the unsigned bytes of a times the signed bytes of b, the
+// pair summed with signed saturation (SSSE3 pmaddubsw).
+NUQ_LANE Reg mulAddBytes(Reg a, Reg b) { return _mm_maddubs_epi16(a, b); }
+// Per 32-bit lane: the signed 16-bit lanes of a times those of b, the pair
+// summed (pmaddwd).
+NUQ_LANE Reg mulAdd16(Reg a, Reg b) { return _mm_madd_epi16(a, b); }
+// The sum and the xor of all 32-bit lanes.
+NUQ_LANE uint32_t sumLanes32(Reg v) {
+  Reg s = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));  // lanes 2,3,0,1
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));      // lanes 1,0,3,2
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
+}
+NUQ_LANE uint32_t xorLanes32(Reg v) {
+  Reg s = _mm_xor_si128(v, _mm_shuffle_epi32(v, 0x4E));
+  s = _mm_xor_si128(s, _mm_shuffle_epi32(s, 0xB1));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
+}
 // -- substring --
 // -- edits --
 

@@ -124,6 +124,38 @@ NUQ_LANE uint32_t bitsHalves(Halves w) { return bits(w.v); }
 // -- compare --
 // -- case --
 // -- hashes --
+// The first kBytes / 4 elements at p (8 bytes of 8-bit ones, 16 bytes of
+// 16-bit ones), each zero-extended to a 32-bit lane (vpmovzxbd, vpmovzxwd).
+NUQ_LANE Reg widen8To32(const void* p) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(static_cast<const __m128i*>(p)));
+}
+NUQ_LANE Reg widen16To32(const void* p) {
+  return _mm256_cvtepu16_epi32(_mm_loadu_si128(static_cast<const __m128i*>(p)));
+}
+// 0, 1, 2, ... in the 32-bit lanes.
+NUQ_LANE Reg index32() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+// 32-bit lane j shifted left by top - j (top >= kBytes / 4 - 1, so that
+// every count is 0 to 31 when top < 32).
+NUQ_LANE Reg shlDescending32(Reg a, int32_t top) { return _mm256_sllv_epi32(a, _mm256_sub_epi32(_mm256_set1_epi32(top), index32())); }
+// Per 16-bit lane: the unsigned bytes of a times the signed bytes of b, the
+// pair summed with signed saturation (vpmaddubsw).
+NUQ_LANE Reg mulAddBytes(Reg a, Reg b) { return _mm256_maddubs_epi16(a, b); }
+// Per 32-bit lane: the signed 16-bit lanes of a times those of b, the pair
+// summed (vpmaddwd).
+NUQ_LANE Reg mulAdd16(Reg a, Reg b) { return _mm256_madd_epi16(a, b); }
+// The sum and the xor of all 32-bit lanes.
+NUQ_LANE uint32_t sumLanes32(Reg v) {
+  __m128i s = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));  // lanes 2,3,0,1
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));  // lanes 1,0,3,2
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
+}
+NUQ_LANE uint32_t xorLanes32(Reg v) {
+  __m128i s = _mm_xor_si128(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  s = _mm_xor_si128(s, _mm_shuffle_epi32(s, 0x4E));
+  s = _mm_xor_si128(s, _mm_shuffle_epi32(s, 0xB1));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
+}
 // -- substring --
 // -- edits --
 

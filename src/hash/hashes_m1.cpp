@@ -9,12 +9,15 @@
 //   shift-and-xor: nine elements per pass while at least nine remain;
 //   multiply-by-31 and multiply-by-33: five per pass while the index is at
 //   most len - 6;
-// then one per pass. 31h is formed as 32h - h and 33h as 32h + h. The
+// then one per pass, each element through the hash's step (hash_steps.h,
+// which the vector kernels share; 31h is formed as 32h - h and 33h as
+// 32h + h). The
 // multiply-by-33 hash tests every element for zero, in the unrolled body
 // too, and stops there. The multiply-by-31 hash stores its running value
 // after every element through a store that may alias anything, so the next
 // element is read only after the store.
 #include "frame/words.h"
+#include "hash/hash_steps.h"
 #include "hash/hashes.h"
 
 namespace nuq::NUQ_VARIANT {
@@ -24,13 +27,10 @@ inline constexpr int32_t kShiftXorPass = 9;
 // The multiplying hashes: elements per pass, and how many must remain.
 inline constexpr int32_t kTimesPass = 5;
 inline constexpr int32_t kTimesPassFrom = 6;
-inline constexpr int32_t kTimesShift = 5;  // 32h
-inline constexpr uint32_t kTimes33Start = 5381;
-
-template <class U>
-constexpr uint32_t widen(U c) {
-  return static_cast<uint32_t>(c);
-}
+using hash::kTimes33Start;
+using hash::shiftXorStep;
+using hash::times31Step;
+using hash::times33Step;
 
 }  // namespace
 
@@ -40,9 +40,9 @@ uint32_t hashShiftXor(const U* src, int32_t len) {
   int32_t i = 0;
   for (; len - i >= kShiftXorPass; i += kShiftXorPass) {
 #pragma GCC unroll 9
-    for (int32_t k = 0; k < kShiftXorPass; ++k) h = (h << 1) ^ widen(src[i + k]);
+    for (int32_t k = 0; k < kShiftXorPass; ++k) h = shiftXorStep(h, src[i + k]);
   }
-  for (; i < len; ++i) h = (h << 1) ^ widen(src[i]);
+  for (; i < len; ++i) h = shiftXorStep(h, src[i]);
   return h;
 }
 
@@ -57,12 +57,12 @@ void hashTimes31(const U* src, int32_t len, uint32_t* out) {
   for (; len - i >= kTimesPassFrom; i += kTimesPass) {
 #pragma GCC unroll 5
     for (int32_t k = 0; k < kTimesPass; ++k) {
-      h = (h << kTimesShift) - h + widen(src[i + k]);
+      h = times31Step(h, src[i + k]);
       storeWord(out, h);
     }
   }
   for (; i < len; ++i) {
-    h = (h << kTimesShift) - h + widen(src[i]);
+    h = times31Step(h, src[i]);
     storeWord(out, h);
   }
 }
@@ -76,13 +76,13 @@ uint32_t hashTimes33Xor(const U* src, int32_t len) {
     for (int32_t k = 0; k < kTimesPass; ++k) {
       const U c = src[i + k];
       if (c == 0) return h;
-      h = ((h << kTimesShift) + h) ^ widen(c);
+      h = times33Step(h, c);
     }
   }
   for (; i < len; ++i) {
     const U c = src[i];
     if (c == 0) return h;
-    h = ((h << kTimesShift) + h) ^ widen(c);
+    h = times33Step(h, c);
   }
   return h;
 }

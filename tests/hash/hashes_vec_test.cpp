@@ -1,5 +1,7 @@
-// The v2 hash kernels against the plain loops of their formulas: every
-// length from 0 to 300 at every start address modulo 32 (odd ones too for
+// The hash kernels of the vector classes (the program's class) against the
+// plain loops of their formulas: every length from 0 to a few passes of the
+// class's blocks (300 elements at least) at every start address modulo 64,
+// which covers the block boundaries of every class (odd ones too for
 // 16-bit strings), each string against an inaccessible page in front and
 // behind, and some long strings; the multiply-by-33 hash with a zero element
 // at every index; the multiply-by-31 hash with its output at every byte
@@ -7,6 +9,7 @@
 // as the element loop with its stores leaves it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +19,13 @@
 
 #include "common/guarded.h"
 #include "common/module.h"
+// The class's block only: the tests are built for the base class, whose
+// compiler warns of the 256-bit registers in the vocabulary's signatures,
+// none of which the tests call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#include "frame/lanes.h"
+#pragma GCC diagnostic pop
 #include "hash/hash_oracles.h"
 #include "hash/hashes.h"
 
@@ -23,8 +33,14 @@ namespace {
 
 namespace oracle = nuqtest::oracle;
 
-constexpr int32_t kMaxLength = 300;
-constexpr std::size_t kAlignments = 32;  // one 256-bit block
+namespace lanes = nuq::kern::lanes;
+
+// Blocks per pass of the multiply-by-31 loop (the longest step of the
+// kernels); every short path, the passes and the partial blocks after them
+// lie below kMaxLength for every width.
+constexpr int32_t kPassBlocks = 4;
+constexpr int32_t kMaxLength = std::max<int32_t>(300, 2 * kPassBlocks * lanes::kBlock<uint8_t> + 44);
+constexpr std::size_t kAlignments = 64;  // two blocks of the widest class
 // Bytes between a string and its guard page, so that a kernel that read
 // past its bounds and used what it read would be seen.
 constexpr uint8_t kGapByte = 0xA5;
@@ -92,7 +108,7 @@ template <class U, class Context>
 void expectTimes33(const std::byte* bytes, const U* copy, int32_t n, const Context& context) {
   const U* s = reinterpret_cast<const U*>(bytes);
   const uint32_t expected = oracle::hashTimes33Xor(copy, n);
-  ASSERT_EQ(nuq::v2::hashTimes33Xor(s, n), expected) << "multiply-by-33 kernel, " << context();
+  ASSERT_EQ(nuq::kern::hashTimes33Xor(s, n), expected) << "multiply-by-33 kernel, " << context();
   uint32_t h = 0xDEADBEEF;
   ASSERT_EQ(Exports<U>::times33Xor()(s, n, &h), nuqStatusOk);
   ASSERT_EQ(h, expected) << "multiply-by-33 export, " << context();
@@ -105,12 +121,12 @@ void expectAll(const std::byte* bytes, int32_t n, const Context& context) {
   const std::vector<U> copy = alignedCopy<U>(bytes, n);
   const uint32_t shiftXor = oracle::hashShiftXor(copy.data(), n);
   const uint32_t times31 = oracle::hashTimes31(copy.data(), n);
-  ASSERT_EQ(nuq::v2::hashShiftXor(s, n), shiftXor) << "shift-and-xor kernel, " << context();
+  ASSERT_EQ(nuq::kern::hashShiftXor(s, n), shiftXor) << "shift-and-xor kernel, " << context();
   uint32_t h = 0xDEADBEEF;
   ASSERT_EQ(Exports<U>::shiftXor()(s, n, &h), nuqStatusOk);
   ASSERT_EQ(h, shiftXor) << "shift-and-xor export, " << context();
   h = 0xDEADBEEF;
-  nuq::v2::hashTimes31(s, n, &h);
+  nuq::kern::hashTimes31(s, n, &h);
   ASSERT_EQ(h, times31) << "multiply-by-31 kernel, " << context();
   h = 0xDEADBEEF;
   ASSERT_EQ(Exports<U>::times31()(s, n, &h), nuqStatusOk);
@@ -134,13 +150,13 @@ void expectZeroAtEveryIndex(std::byte* bytes, int32_t n, const Context& context)
 }
 
 template <class U>
-class HashesV2 : public ::testing::Test {};
+class HashesVec : public ::testing::Test {};
 using Widths = ::testing::Types<uint8_t, uint16_t>;
-TYPED_TEST_SUITE(HashesV2, Widths);
+TYPED_TEST_SUITE(HashesVec, Widths);
 
 // The string of n elements `offset` bytes behind the front page and the one
 // ending `offset` bytes before the back page.
-TYPED_TEST(HashesV2, AgreeWithPlainLoopsAtEveryLengthAndAlignment) {
+TYPED_TEST(HashesVec, AgreeWithPlainLoopsAtEveryLengthAndAlignment) {
   using U = TypeParam;
   nuqtest::GuardedPages pages(4096);
   const uint32_t seed = testSeed();
@@ -172,7 +188,7 @@ TYPED_TEST(HashesV2, AgreeWithPlainLoopsAtEveryLengthAndAlignment) {
 // The largest element value everywhere (the pair sums of 8-bit elements
 // reach their largest, 16-bit ones all have the top bit set), and the
 // smallest non-zero one.
-TYPED_TEST(HashesV2, AgreeWithPlainLoopsOnExtremeElements) {
+TYPED_TEST(HashesVec, AgreeWithPlainLoopsOnExtremeElements) {
   using U = TypeParam;
   nuqtest::GuardedPages pages(4096);
   for (const U value : {static_cast<U>(~U(0)), U(1), static_cast<U>(U(1) << (8 * sizeof(U) - 1))}) {
@@ -192,7 +208,7 @@ TYPED_TEST(HashesV2, AgreeWithPlainLoopsOnExtremeElements) {
 // Long strings ending at the back page, a few lengths around the block and
 // segment sizes; for the multiply-by-33 hash a zero at every index of one of
 // them, which spans several of its zero-search segments.
-TYPED_TEST(HashesV2, AgreeWithPlainLoopsOnLongStrings) {
+TYPED_TEST(HashesVec, AgreeWithPlainLoopsOnLongStrings) {
   using U = TypeParam;
   constexpr int32_t kLongest = (1 << 20) + 7;
   nuqtest::GuardedPages pages(static_cast<std::size_t>(kLongest) * sizeof(U) + 64);
@@ -215,14 +231,14 @@ TYPED_TEST(HashesV2, AgreeWithPlainLoopsOnLongStrings) {
 // behind it: outside it, across either end and inside. Inside, the 0 and
 // the running values written after every element change the elements that
 // follow; the buffer must end as the element loop leaves it, byte for byte.
-TYPED_TEST(HashesV2, MultiplyBy31OutputAtEveryOffsetAroundAndInsideTheSource) {
+TYPED_TEST(HashesVec, MultiplyBy31OutputAtEveryOffsetAroundAndInsideTheSource) {
   using U = TypeParam;
   constexpr std::size_t kPad = sizeof(uint32_t) - 1;
   const uint32_t seed = testSeed();
   std::mt19937 rng(seed);
   for (int32_t n = 0; n <= kMaxLength; ++n) {
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
-    // The source starts at every address modulo 32 in turn (odd ones for
+    // The source starts at every address modulo 64 in turn (odd ones for
     // 16-bit strings too).
     const std::size_t align = static_cast<std::size_t>(n) * 7 % kAlignments;
     std::vector<std::byte> original(align + kPad + bytes + kPad + kAlignments);
@@ -231,7 +247,7 @@ TYPED_TEST(HashesV2, MultiplyBy31OutputAtEveryOffsetAroundAndInsideTheSource) {
       std::vector<std::byte> expected(original), kernel(original), exported(original);
       const std::size_t src = align + kPad;
       oracle::hashTimes31Stores(reinterpret_cast<const U*>(expected.data() + src), n, expected.data() + at);
-      nuq::v2::hashTimes31(reinterpret_cast<const U*>(kernel.data() + src), n,
+      nuq::kern::hashTimes31(reinterpret_cast<const U*>(kernel.data() + src), n,
                            reinterpret_cast<uint32_t*>(kernel.data() + at));
       ASSERT_EQ(Exports<U>::times31()(reinterpret_cast<const U*>(exported.data() + src), n,
                                       reinterpret_cast<uint32_t*>(exported.data() + at)),
