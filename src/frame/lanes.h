@@ -190,3 +190,28 @@ NUQ_LANE uint32_t joinPair(uint32_t m, uint32_t bytes) {
 }  // namespace x16
 
 }  // namespace nuq::NUQ_VARIANT::lanes
+
+// -- case --
+namespace nuq::NUQ_VARIANT::lanes::x16 {
+
+template <class U>
+NUQ_LANE R sub(R a, R b) {
+  if constexpr (sizeof(U) == 1)
+    return _mm_sub_epi8(a, b);
+  else
+    return _mm_sub_epi16(a, b);
+}
+template <class U>
+NUQ_LANE R minU(R a, R b) {  // unsigned (SSE4.1 for 16-bit lanes)
+  if constexpr (sizeof(U) == 1)
+    return _mm_min_epu8(a, b);
+  else
+    return _mm_min_epu16(a, b);
+}
+// Lane 0 to [p, p + 4) and lane 1 to [q, q + 4): the stores of load4Pair.
+NUQ_LANE void store4Pair(void* p, void* q, R v) {
+  storeUnit<int>(p, _mm_cvtsi128_si32(v));
+  storeUnit<int>(q, _mm_extract_epi32(v, 1));
+}
+
+}  // namespace nuq::NUQ_VARIANT::lanes::x16
