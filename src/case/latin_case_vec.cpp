@@ -137,7 +137,9 @@ inline void mapBlockInPlace(U* p, Reg v, Bits keep) {
 }
 
 template <LatinCase C, class U>
-[[gnu::noinline]] void mapLongInPlace(U* str, int32_t len) {
+// The pass loop starts at a 64-byte line, so that it fits in one: where it
+// spread over two, the text with nothing to change ran at 0.8 of the speed.
+[[gnu::noinline, gnu::optimize("align-loops=64")]] void mapLongInPlace(U* str, int32_t len) {
   constexpr int32_t E = kBlock<U>;
   constexpr int32_t kPass = kPassBlocks * E;
   // The last block ends at len; its units below i are done by the blocks
@@ -161,7 +163,9 @@ template <LatinCase C, class U>
 #pragma GCC unroll 4
     for (int32_t j = 0; j < kPassBlocks; ++j) mapBlockInPlace<C>(str + i + j * E, v[j], kWholeBlock);
   }
-  for (; len - i >= E; i += E) mapBlockInPlace<C>(str + i, lanes::load(str + i), kWholeBlock);
+  // Fewer than a pass left: up to kPassBlocks - 1 whole blocks.
+  for (int32_t r = 1; r < kPassBlocks && len - i >= E; ++r, i += E)
+    mapBlockInPlace<C>(str + i, lanes::load(str + i), kWholeBlock);
   if (i < len) mapBlockInPlace<C>(str + last, tail, ~Bits{0} << ((i - last) * sizeof(U)));
 }
 
@@ -193,7 +197,7 @@ template <LatinCase C, class U>
 #pragma GCC unroll 4
     for (int32_t j = 0; j < kPassBlocks; ++j) mapBlock(i + j * E);
   }
-  for (; len - i >= E; i += E) mapBlock(i);
+  for (int32_t r = 1; r < kPassBlocks && len - i >= E; ++r, i += E) mapBlock(i);
   if (i < len) {
     if (overlap.lastBlock)
       mapBlock(len - E);

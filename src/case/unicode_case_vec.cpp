@@ -85,7 +85,7 @@ template <UnicodeCase C>
     for (int32_t j = 0; j < kStepBlocks; ++j)
       if (!mapAsciiBlock<C>(src, dst, i + j * E)) plainCopy<C>(src, dst, i + j * E, i + (j + 1) * E);
   }
-  for (; len - i >= E; i += E)
+  for (int32_t r = 1; r < kStepBlocks && len - i >= E; ++r, i += E)
     if (!mapAsciiBlock<C>(src, dst, i)) plainCopy<C>(src, dst, i, i + E);
   if (i < len) {
     if (!overlap.lastBlock || !mapAsciiBlock<C>(src, dst, len - E)) plainCopy<C>(src, dst, i, len);
