@@ -17,9 +17,9 @@
 //   Short, in place: the same loads find which units change. Nothing
 //   changes: nothing is stored. Every unit changes: the mapped registers
 //   are stored as for a copy (the units of the overlap get their changed
-//   value twice). Otherwise strings below one block (and 4 to 16 bytes on
-//   every class) run the plain loop, and from a block to 64 bytes they go
-//   as the blocks of the long pass that cover them, all loaded first.
+//   value twice). Otherwise strings below 32 bytes run the plain loop, and
+//   32 to 64 bytes go as the blocks of the long pass that cover their first
+//   and last 32 bytes, all loaded first.
 //   Strings of 1 to 3 bytes run the plain loop.
 // The letters of the other case are found lane-wise (an unsigned range
 // test of the whole unit) and mapped by flipping the case-distance bit in
@@ -272,7 +272,7 @@ template <LatinCase C, class U>
         return;
       }
     }
-  } else if (kBytes > 16 && bytes < kBytes) {  // 17 to 31 bytes on v2
+  } else if (bytes < 32) {  // 17 to 31 bytes
     const x::R a = x::load(p), b = x::load(p + bytes - 16);
     const x::R la = letterLanes<U>(a, kFromFirst<C>), lb = letterLanes<U>(b, kFromFirst<C>);
     const uint32_t m = x::bits(la) | x::bits(lb) << (bytes - 16);
@@ -282,14 +282,11 @@ template <LatinCase C, class U>
       x::store(p + bytes - 16, flipCase<U>(b, lb));
       return;
     }
-  } else if (kBytes < 32 && bytes <= 32) {  // 17 to 32 bytes on s4
-    mapSpansInPlace<C, U, kBytes>(str, bytes);
-    return;
-  } else {  // 32 (v2) or 33 to 64 bytes
+  } else {  // 32 to 64 bytes
     mapSpansInPlace<C, U, 32>(str, bytes);
     return;
   }
-  // Below 16 bytes (and below a block) the plain loop, from unit 0 rather
+  // Below 32 bytes the plain loop, from unit 0 rather
   // than the first unit that changes, so that it need not wait for the
   // change mask: with the tests on the mask predicted, it runs alongside
   // them. (Storing from the mapped registers unit by unit measured no
