@@ -138,20 +138,18 @@ struct Span {
     for (int j = 0; j < kBlocks; ++j) s.v[j] = lanes::load(p + j * kBytes);
     return s;
   }
-  [[gnu::always_inline]] void store(unsigned char* p) const {
+  // Each block mapped just before its store, so that the mapped blocks need
+  // no registers of their own (eight in all on the 32-bit targets).
+  template <class Map>
+  [[gnu::always_inline]] void storeMapped(unsigned char* p, Map m) const {
 #pragma GCC unroll 8
-    for (int j = 0; j < kBlocks; ++j) lanes::store(p + j * kBytes, v[j]);
+    for (int j = 0; j < kBlocks; ++j) lanes::store(p + j * kBytes, m(v[j]));
   }
   [[gnu::always_inline]] Reg any() const {
     Reg r = v[0];
 #pragma GCC unroll 8
     for (int j = 1; j < kBlocks; ++j) r = lanes::or_(r, v[j]);
     return r;
-  }
-  template <class Map>
-  [[gnu::always_inline]] void map(Map m) {
-#pragma GCC unroll 8
-    for (int j = 0; j < kBlocks; ++j) v[j] = m(v[j]);
   }
 };
 
@@ -163,12 +161,10 @@ struct Span {
 template <std::size_t H, class Map, class Accept>
 [[gnu::always_inline]] inline bool mapTwoSpans(const unsigned char* s, unsigned char* d, std::uintptr_t bytes,
                                                Map map, Accept accept) {
-  Span<H> a = Span<H>::load(s), b = Span<H>::load(s + bytes - H);
+  const Span<H> a = Span<H>::load(s), b = Span<H>::load(s + bytes - H);
   if (!accept(lanes::or_(a.any(), b.any()))) return false;
-  a.map(map);
-  b.map(map);
-  a.store(d);
-  b.store(d + bytes - H);
+  a.storeMapped(d, map);
+  b.storeMapped(d + bytes - H, map);
   return true;
 }
 

@@ -226,12 +226,9 @@ template <LatinCase C, class U, std::size_t H>
   }
   if (some == 0) return;
   if (all == kWholeBlock) {
-    Span<H> ma = a, mb = b;
     auto map = [](Reg v) { return mapLetters<U>(v, kFromFirst<C>); };
-    ma.map(map);
-    mb.map(map);
-    ma.store(p);
-    mb.store(p + bytes - H);
+    a.storeMapped(p, map);
+    b.storeMapped(p + bytes - H, map);
     return;
   }
 #pragma GCC unroll 4

@@ -100,7 +100,7 @@ template <class V>
   else if constexpr (kIsBlock<V>)
     return lanes::noneBoth(v, lanes::splat<U>(kAboveAscii));
   else
-    return lanes::x16::none(lanes::x16::and_(v, lanes::x16::splat<U>(kAboveAscii)));
+    return lanes::x16::noneBoth(v, lanes::x16::splat<U>(kAboveAscii));
 }
 
 }  // namespace

@@ -208,6 +208,8 @@ NUQ_LANE R minU(R a, R b) {  // unsigned (SSE4.1 for 16-bit lanes)
   else
     return _mm_min_epu16(a, b);
 }
+// Whether every bit of a & b is clear (ptest).
+NUQ_LANE bool noneBoth(R a, R b) { return _mm_testz_si128(a, b) != 0; }
 // Lane 0 to [p, p + 4) and lane 1 to [q, q + 4): the stores of load4Pair.
 NUQ_LANE void store4Pair(void* p, void* q, R v) {
   storeUnit<int>(p, _mm_cvtsi128_si32(v));
