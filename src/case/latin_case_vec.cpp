@@ -19,7 +19,7 @@
 //   are stored as for a copy (the units of the overlap get their changed
 //   value twice). Otherwise strings below 32 bytes run the plain loop, and
 //   32 to 64 bytes go as the blocks of the long pass that cover their first
-//   and last 32 bytes, all loaded first.
+//   and last 32 bytes, all loaded first (32 bytes loaded again as blocks).
 //   Strings of 1 to 3 bytes run the plain loop.
 // The letters of the other case are found lane-wise (an unsigned range
 // test of the whole unit) and mapped by flipping the case-distance bit in
@@ -269,7 +269,7 @@ template <LatinCase C, class U>
         return;
       }
     }
-  } else if (bytes < 32) {  // 17 to 31 bytes
+  } else if (bytes <= 32) {  // 17 to 32 bytes
     const x::R a = x::load(p), b = x::load(p + bytes - 16);
     const x::R la = letterLanes<U>(a, kFromFirst<C>), lb = letterLanes<U>(b, kFromFirst<C>);
     const uint32_t m = x::bits(la) | x::bits(lb) << (bytes - 16);
@@ -279,7 +279,11 @@ template <LatinCase C, class U>
       x::store(p + bytes - 16, flipCase<U>(b, lb));
       return;
     }
-  } else {  // 32 to 64 bytes
+    if (bytes == 32) {  // mixed: as the blocks of the long pass
+      mapSpansInPlace<C, U, 32>(str, bytes);
+      return;
+    }
+  } else {  // 33 to 64 bytes
     mapSpansInPlace<C, U, 32>(str, bytes);
     return;
   }
