@@ -187,23 +187,58 @@ NUQ_LANE uint32_t joinPair(uint32_t m, uint32_t bytes) {
   return (m & low) | ((m >> width) & low) << (bytes - width);
 }
 
+
+// The 16-byte forms that the families' short paths add to those above.
+// 32 bits to and from lane 0 (the rest 0), the low 8 bytes alone or in
+// both halves, two 8-byte loads joined in the integer domain (movq, then
+// punpcklqdq: no bypass delay from the floating-point domain for a register
+// that an integer instruction takes at once), the stores of load4Pair.
+NUQ_LANE R fromLow32(uint32_t v) { return _mm_cvtsi32_si128(static_cast<int>(v)); }
+NUQ_LANE uint32_t low32(R v) { return static_cast<uint32_t>(_mm_cvtsi128_si32(v)); }
+NUQ_LANE R load8(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
+NUQ_LANE R repeatLow8(R v) { return _mm_unpacklo_epi64(v, v); }
+NUQ_LANE R load8PairInt(const void* p, const void* q) {
+  return _mm_unpacklo_epi64(load8(p), load8(q));
+}
+NUQ_LANE void store4Pair(void* p, void* q, R v) {
+  storeUnit<int>(p, _mm_cvtsi128_si32(v));
+  storeUnit<int>(q, _mm_extract_epi32(v, 1));
+}
+
+NUQ_LANE R splat32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+template <class U>
+NUQ_LANE R add(R a, R b) {
+  if constexpr (sizeof(U) == 1)
+    return _mm_add_epi8(a, b);
+  else
+    return _mm_add_epi16(a, b);
+}
+template <class U>
+NUQ_LANE R sub(R a, R b) {
+  if constexpr (sizeof(U) == 1)
+    return _mm_sub_epi8(a, b);
+  else
+    return _mm_sub_epi16(a, b);
+}
+template <class U>
+NUQ_LANE R gt(R a, R b) {  // signed
+  if constexpr (sizeof(U) == 1)
+    return _mm_cmpgt_epi8(a, b);
+  else
+    return _mm_cmpgt_epi16(a, b);
+}
+template <class U>
+NUQ_LANE R minU(R a, R b) {  // unsigned (SSE4.1 for 16-bit lanes)
+  if constexpr (sizeof(U) == 1)
+    return _mm_min_epu8(a, b);
+  else
+    return _mm_min_epu16(a, b);
+}
+// Whether every bit of a & b is clear (ptest).
+NUQ_LANE bool noneBoth(R a, R b) { return _mm_testz_si128(a, b) != 0; }
+// Per byte: b where sel's byte has its top bit set, a elsewhere (SSE4.1).
+NUQ_LANE R blend8(R a, R b, R sel) { return _mm_blendv_epi8(a, b, sel); }
+
 }  // namespace x16
 
 }  // namespace nuq::NUQ_VARIANT::lanes
-
-// -- set search --
-namespace nuq::NUQ_VARIANT::lanes::x16 {
-
-// v in the low 32 bits, the rest 0.
-NUQ_LANE R fromLow32(uint32_t v) { return _mm_cvtsi32_si128(static_cast<int>(v)); }
-NUQ_LANE R splat32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
-// The low 8 bytes of v in both halves.
-NUQ_LANE R repeatLow8(R v) { return _mm_unpacklo_epi64(v, v); }
-// As load8Pair, joined in the integer domain (movq, then pinsrq or
-// punpcklqdq): for a register that an integer instruction takes at once,
-// with no bypass delay from the floating-point domain on the way.
-NUQ_LANE R load8PairInt(const void* p, const void* q) {
-  return _mm_unpacklo_epi64(_mm_loadl_epi64(static_cast<const __m128i*>(p)), _mm_loadl_epi64(static_cast<const __m128i*>(q)));
-}
-
-}  // namespace nuq::NUQ_VARIANT::lanes::x16

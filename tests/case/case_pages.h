@@ -1,6 +1,7 @@
-// Helpers of the v2 case-mapping tests: pages made read-only for a while,
-// unaligned unit access, and the plain mapping pass replayed on a byte
-// buffer, step by step, as the answer for every overlap of a copy.
+// Helpers of the vector case-mapping tests: the block of the program's
+// class, pages made read-only for a while, unaligned unit access, and the
+// plain mapping pass replayed on a byte buffer, step by step, as the answer
+// for every overlap of a copy.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,17 @@
 #  include <sys/mman.h>
 #endif
 
-namespace nuqtest::v2case {
+// The tests are built for the base class and call none of the vocabulary's
+// register functions; they take only the block's size from it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#include "frame/lanes.h"
+#pragma GCC diagnostic pop
+
+namespace nuqtest::casepages {
+
+// The class's block in bytes: 32 on v2, 16 on s4.
+constexpr std::size_t kBlockBytes = nuq::kern::lanes::kBytes;
 
 constexpr std::size_t kPage = 4096;
 
@@ -64,4 +75,4 @@ void replayCopy(const std::byte* src, std::byte* dst, std::size_t n, Map map) {
   for (std::size_t i = 0; i < n; ++i) put<U>(dst, i, map(get<U>(src, i)));
 }
 
-}  // namespace nuqtest::v2case
+}  // namespace nuqtest::casepages

@@ -1,14 +1,17 @@
-// The v2 Latin case kernels against the plain loops: every length from 0
-// to 300 at every start address modulo 32 (odd ones too for 16-bit
-// strings), letters and their code-chart neighbours at every index, strings
-// against inaccessible pages at both ends; in short strings every unit
-// value (every byte; 16-bit units up to 0x1FF and ASCII under a high byte)
-// at every index. In place, a store to a unit that
-// does not change is caught by a read-only page under the string's
+// The vector Latin case kernels of the program's class against the plain
+// loops, swept over the class's block (kBytes: 32 on v2, 16 on s4): every
+// length from 0 to 300 units (beyond the four-block copies of up to 128
+// bytes and several passes of 64 bytes) at every start address modulo 32
+// or a block, whichever is more (odd ones too for 16-bit strings), letters
+// and their code-chart neighbours at every index, strings against
+// inaccessible pages at both ends; in short strings (up to 64 bytes and a
+// little beyond) every unit value (every byte; 16-bit units up to 0x1FF
+// and ASCII under a high byte) at every index. In place, a store to a unit
+// that does not change is caught by a read-only page under the string's
 // unchanged part, with the boundary at every byte of the string. Copies go
-// to every destination address modulo 32 with fences around (and against
-// guard pages), and overlap
-// their source at every byte distance up to 70 in both directions.
+// to every destination address modulo 32 or a block with fences around
+// (and against guard pages), and overlap their source at every byte
+// distance up to 70 (beyond a block) in both directions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +23,7 @@
 #include <vector>
 
 #include "case/case_oracles.h"
-#include "case/case_v2_pages.h"
+#include "case/case_pages.h"
 #include "case/latin_case.h"
 #include "common/guarded.h"
 #include "common/module.h"
@@ -28,12 +31,14 @@
 namespace {
 
 using nuq::LatinCase;
-using nuqtest::v2case::get;
-using nuqtest::v2case::kPage;
-using nuqtest::v2case::put;
+using nuqtest::casepages::get;
+using nuqtest::casepages::kPage;
+using nuqtest::casepages::put;
 
+using nuqtest::casepages::kBlockBytes;
 constexpr int32_t kMaxLength = 300;
-constexpr std::size_t kAlignments = 32;
+static_assert(kMaxLength >= 4 * 64 + kBlockBytes);  // the 8-bit strings too
+constexpr std::size_t kAlignments = std::max<std::size_t>(32, kBlockBytes);
 constexpr uint32_t kSeed = 77031;
 constexpr LatinCase kCases[] = {LatinCase::Upper, LatinCase::Lower};
 
@@ -45,16 +50,16 @@ U mapOne(LatinCase c, U u) {
 template <class U>
 void inPlace(LatinCase c, std::byte* s, int32_t n) {
   U* p = reinterpret_cast<U*>(s);
-  if (c == LatinCase::Upper) nuq::v2::mapLatinInPlace<LatinCase::Upper>(p, n);
-  else nuq::v2::mapLatinInPlace<LatinCase::Lower>(p, n);
+  if (c == LatinCase::Upper) nuq::kern::mapLatinInPlace<LatinCase::Upper>(p, n);
+  else nuq::kern::mapLatinInPlace<LatinCase::Lower>(p, n);
 }
 
 template <class U>
 void copy(LatinCase c, const std::byte* src, std::byte* dst, int32_t n) {
   const U* s = reinterpret_cast<const U*>(src);
   U* d = reinterpret_cast<U*>(dst);
-  if (c == LatinCase::Upper) nuq::v2::mapLatinCopy<LatinCase::Upper>(s, d, n);
-  else nuq::v2::mapLatinCopy<LatinCase::Lower>(s, d, n);
+  if (c == LatinCase::Upper) nuq::kern::mapLatinCopy<LatinCase::Upper>(s, d, n);
+  else nuq::kern::mapLatinCopy<LatinCase::Lower>(s, d, n);
 }
 
 // Letters of both cases, their neighbours, high 8-bit letters, and 16-bit
@@ -77,14 +82,14 @@ U changingUnit(LatinCase c, std::mt19937& rng) {
 }
 
 template <class U>
-class LatinCaseV2 : public ::testing::Test {};
+class LatinCaseVec : public ::testing::Test {};
 using Widths = ::testing::Types<uint8_t, uint16_t>;
-TYPED_TEST_SUITE(LatinCaseV2, Widths);
+TYPED_TEST_SUITE(LatinCaseVec, Widths);
 
 // In place right after the front page and right before the back page, at
-// every offset below 32; random letters (sparse or mostly changing), then a
+// every offset below kAlignments; random letters (sparse or mostly changing), then a
 // single letter at every index among units that do not change.
-TYPED_TEST(LatinCaseV2, InPlaceAgreesWithPlainLoop) {
+TYPED_TEST(LatinCaseVec, InPlaceAgreesWithPlainLoop) {
   using U = TypeParam;
   static nuqtest::GuardedPages pages(kPage);
   std::mt19937 rng(kSeed);
@@ -121,7 +126,7 @@ TYPED_TEST(LatinCaseV2, InPlaceAgreesWithPlainLoop) {
 // never stores to them and neither may the kernel. The writable units are
 // random, or mostly letters that change, so that blocks with few and with
 // many changes meet the read-only page at every unit of the block.
-TYPED_TEST(LatinCaseV2, InPlaceStoresOnlyUnitsThatChange) {
+TYPED_TEST(LatinCaseVec, InPlaceStoresOnlyUnitsThatChange) {
   using U = TypeParam;
   std::mt19937 rng(kSeed + 1);
   nuqtest::GuardedPages pages(2 * kPage);
@@ -130,7 +135,7 @@ TYPED_TEST(LatinCaseV2, InPlaceStoresOnlyUnitsThatChange) {
     for (bool readOnlyFirst : {true, false}) {
       std::byte* const ro = readOnlyFirst ? pages.begin() : boundary;
       std::memset(ro, '[', kPage);  // no letter, whichever bytes pair up
-      nuqtest::v2case::ReadOnly guard(ro, kPage);
+      nuqtest::casepages::ReadOnly guard(ro, kPage);
       for (int32_t n = 1; n <= kMaxLength; ++n) {
         const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
         for (std::size_t inRo = 0; inRo <= bytes; ++inRo) {
@@ -162,7 +167,7 @@ TYPED_TEST(LatinCaseV2, InPlaceStoresOnlyUnitsThatChange) {
 // Copies between a source and a destination at every pair of offsets, one
 // ending at its back page and the other starting after its front page;
 // fences around the destination must stay as they were.
-TYPED_TEST(LatinCaseV2, CopyAgreesWithPlainLoop) {
+TYPED_TEST(LatinCaseVec, CopyAgreesWithPlainLoop) {
   using U = TypeParam;
   static nuqtest::GuardedPages a(kPage), b(kPage + 2 * kPage);
   // Destinations sit a page inside b, with fences of this many bytes around.
@@ -218,9 +223,9 @@ std::vector<U> plantedValues() {
 // front and back guard pages at alignments that vary with length, index
 // and value; a copy's destination against the other guard, fences of a
 // letter around it.
-TYPED_TEST(LatinCaseV2, EveryValueAtEveryIndexOfShortStrings) {
+TYPED_TEST(LatinCaseVec, EveryValueAtEveryIndexOfShortStrings) {
   using U = TypeParam;
-  constexpr int32_t kShortMax = 72 / static_cast<int32_t>(sizeof(U));
+  constexpr int32_t kShortMax = (64 + 8) / static_cast<int32_t>(sizeof(U));  // every class: 64 bytes
   constexpr std::size_t kFenceBytes = 16;
   constexpr std::byte kFence{0x61};
   static nuqtest::GuardedPages a(kPage), b(kPage);
@@ -263,9 +268,10 @@ TYPED_TEST(LatinCaseV2, EveryValueAtEveryIndexOfShortStrings) {
 // A destination at every byte distance up to 70 from its source, in both
 // directions (odd ones split 16-bit units): the whole buffer must equal the
 // plain pass replayed step by step.
-TYPED_TEST(LatinCaseV2, OverlappingCopiesMatchThePlainPass) {
+TYPED_TEST(LatinCaseVec, OverlappingCopiesMatchThePlainPass) {
   using U = TypeParam;
   constexpr int32_t kMaxDistance = 70;
+  static_assert(kMaxDistance > 2 * kBlockBytes);
   constexpr std::size_t kMargin = 80;
   std::mt19937 rng(kSeed + 3);
   for (int32_t n = 0; n <= 2 * kMaxDistance + 40; ++n) {
@@ -275,7 +281,7 @@ TYPED_TEST(LatinCaseV2, OverlappingCopiesMatchThePlainPass) {
         std::vector<std::byte> buf(bytes + 2 * kMargin);
         for (std::size_t i = 0; i + sizeof(U) <= buf.size(); i += sizeof(U)) put<U>(buf.data() + i, 0, randomUnit<U>(rng));
         std::vector<std::byte> expected = buf;
-        nuqtest::v2case::replayCopy<U>(expected.data() + kMargin, expected.data() + kMargin + d,
+        nuqtest::casepages::replayCopy<U>(expected.data() + kMargin, expected.data() + kMargin + d,
                                        static_cast<std::size_t>(n), [c](U u) { return mapOne(c, u); });
         copy<U>(c, buf.data() + kMargin, buf.data() + kMargin + d, n);
         ASSERT_TRUE(buf == expected) << "n=" << n << " destination " << d << " bytes from the source";
@@ -284,7 +290,7 @@ TYPED_TEST(LatinCaseV2, OverlappingCopiesMatchThePlainPass) {
   }
 }
 
-TYPED_TEST(LatinCaseV2, LongStringsThroughTheExports) {
+TYPED_TEST(LatinCaseVec, LongStringsThroughTheExports) {
   using U = TypeParam;
   std::mt19937 rng(kSeed + 4);
   for (int32_t n : {1000, 4096 + 3, 65536 + 17}) {

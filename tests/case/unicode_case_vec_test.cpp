@@ -1,11 +1,14 @@
-// The v2 Unicode case kernel against the plain loop: every length from 0
-// to 300 at every start address modulo 32 (odd ones included), ASCII runs
-// with a unit of 0x80 or more planted at every index (and a second one
-// behind it), in place and to a copy at every pair of offsets, strings
-// against inaccessible pages at both ends, fences around destinations (and
-// destinations against guard pages), every unit up to 0x1FF and ASCII
-// under a high byte at every index of short strings, and
-// destinations overlapping the source at every byte distance up to 70.
+// The vector Unicode case kernel of the program's class against the plain
+// loop, swept over the class's block (kBytes: 32 on v2, 16 on s4): every
+// length from 0 to 300 units at every start address modulo 32 or a block,
+// whichever is more (odd ones included), ASCII runs with a unit of 0x80 or
+// more planted at every index (and a second one behind it), in place and
+// to a copy at every pair of offsets, strings against inaccessible pages
+// at both ends, fences around destinations (and destinations against guard
+// pages), every unit up to 0x1FF and ASCII under a high byte at every
+// index of short strings (up to 64 bytes and a little beyond), and
+// destinations overlapping the source at every byte distance up to 70
+// (beyond a block).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +18,7 @@
 #include <random>
 #include <vector>
 
-#include "case/case_v2_pages.h"
+#include "case/case_pages.h"
 #include "case/unicase_oracles.h"
 #include "case/unicode_case.h"
 #include "common/guarded.h"
@@ -24,12 +27,14 @@
 namespace {
 
 using nuq::UnicodeCase;
-using nuqtest::v2case::get;
-using nuqtest::v2case::kPage;
-using nuqtest::v2case::put;
+using nuqtest::casepages::get;
+using nuqtest::casepages::kPage;
+using nuqtest::casepages::put;
 
+using nuqtest::casepages::kBlockBytes;
 constexpr int32_t kMaxLength = 300;
-constexpr std::size_t kAlignments = 32;
+static_assert(2 * kMaxLength >= 8 * 64 + kBlockBytes);
+constexpr std::size_t kAlignments = std::max<std::size_t>(32, kBlockBytes);
 constexpr uint32_t kSeed = 5521;
 constexpr UnicodeCase kCases[] = {UnicodeCase::Lower, UnicodeCase::Upper};
 
@@ -40,8 +45,8 @@ uint16_t mapOne(UnicodeCase c, uint16_t u) {
 void run(UnicodeCase c, const std::byte* src, std::byte* dst, int32_t n) {
   const auto* s = reinterpret_cast<const uint16_t*>(src);
   auto* d = reinterpret_cast<uint16_t*>(dst);
-  if (c == UnicodeCase::Lower) nuq::v2::mapUnicodeCase<UnicodeCase::Lower>(s, d, n);
-  else nuq::v2::mapUnicodeCase<UnicodeCase::Upper>(s, d, n);
+  if (c == UnicodeCase::Lower) nuq::kern::mapUnicodeCase<UnicodeCase::Lower>(s, d, n);
+  else nuq::kern::mapUnicodeCase<UnicodeCase::Upper>(s, d, n);
 }
 
 uint16_t asciiUnit(std::mt19937& rng) {
@@ -56,7 +61,7 @@ constexpr uint16_t kWide[] = {0x0080, 0x00C0, 0x00E0, 0x00FF, 0x0130, 0x0131, 0x
 
 // In place (source and destination the same) at every offset, after the
 // front page and before the back page.
-TEST(UnicodeCaseV2, InPlaceWithWideUnitsAtEveryIndex) {
+TEST(UnicodeCaseVec, InPlaceWithWideUnitsAtEveryIndex) {
   static nuqtest::GuardedPages pages(kPage);
   std::mt19937 rng(kSeed);
   for (int32_t n = 0; n <= kMaxLength; ++n) {
@@ -85,7 +90,7 @@ TEST(UnicodeCaseV2, InPlaceWithWideUnitsAtEveryIndex) {
 
 // Copies at every pair of offsets, one buffer ending at its back page and
 // the other starting after its front page; fences around the destination.
-TEST(UnicodeCaseV2, CopyAtEveryPairOfOffsets) {
+TEST(UnicodeCaseVec, CopyAtEveryPairOfOffsets) {
   static nuqtest::GuardedPages a(kPage), b(kPage + 2 * kPage);
   // Destinations sit a page inside b, with fences of this many bytes around.
   constexpr std::size_t kFenceBytes = 64;
@@ -128,8 +133,8 @@ TEST(UnicodeCaseV2, CopyAtEveryPairOfOffsets) {
 // change or among letters that all do; to a copy (source and destination
 // against opposite guard pages, fences around the destination) and in
 // place, at alignments that vary with length, index and value.
-TEST(UnicodeCaseV2, EveryValueAtEveryIndexOfShortStrings) {
-  constexpr int32_t kShortMax = 36;
+TEST(UnicodeCaseVec, EveryValueAtEveryIndexOfShortStrings) {
+  constexpr int32_t kShortMax = (64 + 8) / 2;  // every class: 64 bytes
   constexpr std::size_t kFenceBytes = 16;
   constexpr std::byte kFence{0x41};
   static nuqtest::GuardedPages a(kPage), b(kPage);
@@ -174,8 +179,9 @@ TEST(UnicodeCaseV2, EveryValueAtEveryIndexOfShortStrings) {
 
 // A destination at every byte distance up to 70 from its source, both
 // directions: the whole buffer equals the plain pass replayed step by step.
-TEST(UnicodeCaseV2, OverlappingCopiesMatchThePlainPass) {
+TEST(UnicodeCaseVec, OverlappingCopiesMatchThePlainPass) {
   constexpr int32_t kMaxDistance = 70;
+  static_assert(kMaxDistance > 2 * kBlockBytes);
   constexpr std::size_t kMargin = 80;
   std::mt19937 rng(kSeed + 2);
   for (int32_t n = 0; n <= 2 * kMaxDistance + 40; ++n) {
@@ -186,7 +192,7 @@ TEST(UnicodeCaseV2, OverlappingCopiesMatchThePlainPass) {
         for (std::size_t i = 0; i + 2 <= buf.size(); i += 2)
           put<uint16_t>(buf.data() + i, 0, rng() % 8 ? asciiUnit(rng) : kWide[rng() % std::size(kWide)]);
         std::vector<std::byte> expected = buf;
-        nuqtest::v2case::replayCopy<uint16_t>(expected.data() + kMargin, expected.data() + kMargin + d,
+        nuqtest::casepages::replayCopy<uint16_t>(expected.data() + kMargin, expected.data() + kMargin + d,
                                               static_cast<std::size_t>(n),
                                               [c](uint16_t u) { return mapOne(c, u); });
         run(c, buf.data() + kMargin, buf.data() + kMargin + d, n);
@@ -197,7 +203,7 @@ TEST(UnicodeCaseV2, OverlappingCopiesMatchThePlainPass) {
 }
 
 // Every unit in a long ASCII run, through the exports, in place and to a copy.
-TEST(UnicodeCaseV2, EveryUnitInLongRunsThroughTheExports) {
+TEST(UnicodeCaseVec, EveryUnitInLongRunsThroughTheExports) {
   constexpr int32_t n = 4096 + 5;
   std::mt19937 rng(kSeed + 3);
   for (uint32_t first = 0; first <= 0xFFFF; first += 97) {
