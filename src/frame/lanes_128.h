@@ -82,6 +82,8 @@ NUQ_LANE Reg narrow16(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
 // -- case --
 // -- hashes --
 // -- substring --
+// The bits of a mask but its lowest set one.
+NUQ_LANE uint32_t dropLowest(uint32_t mask) { return mask & (mask - 1u); }
 // The bits of a mask below bit `bit` (bit < 32; no BMI2 in this class).
 NUQ_LANE uint32_t keepBelow(uint32_t mask, uint32_t bit) { return mask & ((1u << bit) - 1u); }
 // -- edits --

@@ -91,6 +91,8 @@ NUQ_LANE Reg narrow16(Reg a, Reg b) {
 // -- case --
 // -- hashes --
 // -- substring --
+// The bits of a mask but its lowest set one (blsr).
+NUQ_LANE uint32_t dropLowest(uint32_t mask) { return _blsr_u32(mask); }
 // The bits of a mask below bit `bit` (bzhi).
 NUQ_LANE uint32_t keepBelow(uint32_t mask, uint32_t bit) { return _bzhi_u32(mask, bit); }
 // -- edits --

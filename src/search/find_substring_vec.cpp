@@ -71,6 +71,17 @@ constexpr int32_t kAllWindowBlocks = 2;
 constexpr int32_t kWindowsPerHit = 8;
 constexpr int32_t kFreeHits = 4;
 
+// The out-of-line passes. Their loops start on 64-byte boundaries: a pass
+// loop of 80 to 110 bytes otherwise spans three 64-byte lines of code or
+// two by the chance of its place, which moved the speed of whole searches
+// by 10 % from one build to the next. (GCC's loop alignment by attribute;
+// other compilers keep their own.)
+#if defined(__GNUC__) && !defined(__clang__)
+#define NUQ_PASS [[gnu::noinline, gnu::optimize("align-loops=64")]]
+#else
+#define NUQ_PASS [[gnu::noinline]]
+#endif
+
 // How common a byte is in ordinary text, 0 for the rarest: control bytes,
 // then bytes of 0x80 and more (the lead and continuation bytes of UTF-8
 // text), tab and carriage return, digits and punctuation, capitals, then
@@ -231,7 +242,7 @@ template <bool Forward, bool kChecked, class U>
 [[gnu::always_inline]] inline int32_t firstHolding(uint32_t mask, const U* src, int32_t c, const U* pat, int32_t m,
                                                    int32_t second, int32_t third) {
   if constexpr (Forward) {
-    for (; mask != 0; mask = mask & (mask - 1)) {
+    for (; mask != 0; mask = dropLowest(mask)) {
       const int32_t k = c + firstIn<U>(mask);
       if (holding<kChecked>(src, k, pat, m, second, third)) return k;
     }
@@ -265,18 +276,23 @@ struct Search {
   }
 
   // A window of kBlocks blocks from candidate s, three elements per block,
-  // one branch on the OR of their lanes.
+  // one branch on the OR of their lanes. A window that hits makes its
+  // blocks' lanes again: kept from the loop, they would be stored on every
+  // step.
   template <int32_t kBlocks, bool kThree>
   [[gnu::always_inline]] int32_t allWindow(int32_t s) const {
-    Reg lanes[kBlocks];
-    Reg any = lanes[0] = filter.template allLanes<kThree>(src, s);
-    for (int32_t j = 1; j < kBlocks; ++j)
-      any = or_(any, lanes[j] = filter.template allLanes<kThree>(src, s + j * E));
+    Reg any = filter.template allLanes<kThree>(src, s);
+    for (int32_t j = 1; j < kBlocks; ++j) any = or_(any, filter.template allLanes<kThree>(src, s + j * E));
     if (none(any)) [[likely]]
       return -1;
+    return allHits<kBlocks, kThree>(s);
+  }
+  template <int32_t kBlocks, bool kThree>
+  [[gnu::always_inline]] int32_t allHits(int32_t s) const {
     for (int32_t i = 0; i < kBlocks; ++i) {
       const int32_t j = Forward ? i : kBlocks - 1 - i;
-      if (const int32_t k = resolve<true>(laneMask<U>(lanes[j]), s + j * E); k >= 0) return k;
+      const uint32_t mask = laneMask<U>(filter.template allLanes<kThree>(src, s + j * E));
+      if (const int32_t k = resolve<true>(mask, s + j * E); k >= 0) return k;
     }
     return -1;
   }
@@ -303,7 +319,7 @@ struct Search {
   // allWindows over the candidates from `from` (see there) in a function of
   // its own, with its search made again from the filter positions: stage
   // one then holds its state in registers and needs no copy of it in memory.
-  [[gnu::noinline]] static int32_t stageTwo(const U* src, const U* pat, int32_t m, int32_t count, int32_t from) {
+  NUQ_PASS static int32_t stageTwo(const U* src, const U* pat, int32_t m, int32_t count, int32_t from) {
     // A pattern of two elements needs no third compare: its two are exact.
     const Search search{src, pat, m, count, filterFor(pat, m)};
     if (m == 2) return search.template allWindows<kAllWindowBlocks, false>(from);
@@ -355,26 +371,30 @@ struct Search {
     // Two windows per step, one branch for both; the window that hit is
     // told apart after the loop.
     constexpr int32_t W = kRareWindow;
+    // The loops step the middle of their eight blocks, which the loads
+    // address with one-byte displacements: a loop short enough to stay
+    // within two 64-byte lines of code at most 16-byte alignments.
     if constexpr (Forward) {
-      for (; stop - p >= W; p += 2 * W)
+      for (p += W; stop - p >= 0; p += 2 * W)
         if (anyRare2(p)) [[unlikely]]
-          return static_cast<int32_t>(p - base) + (anyRare(p) ? 0 : W);
+          return static_cast<int32_t>(p - base) - (anyRare(p - W) ? W : 0);
+      p -= W;
       if (stop - p >= 0 && !anyRare(p)) p += W;
     } else {
       for (; p - stop >= W; p -= 2 * W)
-        if (anyRare2(p - W)) [[unlikely]]
+        if (anyRare2(p)) [[unlikely]]
           return static_cast<int32_t>(p - base) - (anyRare(p) ? 0 : W);
       if (p - stop >= 0 && !anyRare(p)) p -= W;
     }
     return static_cast<int32_t>(p - base);
   }
-  // Whether any rare lane of the eight blocks from p matches.
+  // Whether any rare lane of the eight blocks from p - 4 blocks matches.
   [[gnu::always_inline]] bool anyRare2(const U* p) const {
     const Reg v = filter.rareValue;
-    const Reg a = or_(equalLanes(p, v), equalLanes(p + E, v));
-    const Reg b = or_(equalLanes(p + 2 * E, v), equalLanes(p + 3 * E, v));
-    const Reg c = or_(equalLanes(p + 4 * E, v), equalLanes(p + 5 * E, v));
-    const Reg d = or_(equalLanes(p + 6 * E, v), equalLanes(p + 7 * E, v));
+    const Reg a = or_(equalLanes(p - 4 * E, v), equalLanes(p - 3 * E, v));
+    const Reg b = or_(equalLanes(p - 2 * E, v), equalLanes(p - E, v));
+    const Reg c = or_(equalLanes(p, v), equalLanes(p + E, v));
+    const Reg d = or_(equalLanes(p + 2 * E, v), equalLanes(p + 3 * E, v));
     return bits(or_(or_(a, b), or_(c, d))) != 0;
   }
   // Whether any rare lane of the four blocks from p (the rare element's
@@ -436,7 +456,7 @@ struct Search {
 // that the four always cover the candidates, some twice (a candidate tried
 // twice gives the same answer twice); one branch serves the four.
 template <bool Forward, class U>
-[[gnu::noinline]] int32_t fewBlocks(const U* src, int32_t count, const U* pat, int32_t m) {
+NUQ_PASS int32_t fewBlocks(const U* src, int32_t count, const U* pat, int32_t m) {
   constexpr int32_t E = kBlock<U>;
   const int32_t last = count - E;
   const int32_t s1 = std::min(E, last);
@@ -493,7 +513,7 @@ template <bool Forward, class U>
 // The search over four blocks of candidates or more, out of line: the
 // short path inlines into the caller and keeps its few registers.
 template <bool Forward, class U>
-[[gnu::noinline]] int32_t blockSearch(const U* src, int32_t n, const U* pat, int32_t m) {
+NUQ_PASS int32_t blockSearch(const U* src, int32_t n, const U* pat, int32_t m) {
   using S = Search<Forward, U>;
   const int32_t count = n - m + 1;
   // A rare end that most windows would hold: the three elements from the
