@@ -116,6 +116,18 @@ inline uint32_t laneMask(Reg lanes) {
   return bits(lanes) & kCandidateBits<U>;
 }
 
+// A pattern element in every lane. The 128-bit classes broadcast it as a
+// 32-bit product: GCC builds their byte broadcast from a byte it has stored
+// to the stack, a load the store cannot forward (a stall of about 20 cycles
+// at every search).
+template <class U>
+[[gnu::always_inline]] inline Reg splatUnit(U u) {
+  if constexpr (kWide)
+    return splat(u);
+  else
+    return splat32(uint32_t{u} * (sizeof(U) == 1 ? 0x01010101u : 0x00010001u));
+}
+
 // The filter: three pattern positions and their broadcast values: the
 // ends and the middle, for stage one the rare end first, for the
 // three-element windows the rarest of the three. Patterns of one or two
@@ -145,7 +157,7 @@ struct Filter {
 
 template <class U>
 [[gnu::always_inline]] inline Filter<U> filterAt(const U* pat, int32_t rare, int32_t second, int32_t third) {
-  return {rare, second, third, splat(pat[rare]), splat(pat[second]), splat(pat[third])};
+  return {rare, second, third, splatUnit(pat[rare]), splatUnit(pat[second]), splatUnit(pat[third])};
 }
 
 // The filter of the three-element windows: the ends and the middle, the
@@ -466,7 +478,7 @@ NUQ_PASS int32_t fewBlocks(const U* src, int32_t count, const U* pat, int32_t m)
   // one, and the candidates they pass tried one by one.
   if (const int32_t rare = rareEnd(pat, m); rankOf(pat[rare]) < kCommonRank) {
     const U* p = src + rare;
-    const Reg v = splat(pat[rare]);
+    const Reg v = splatUnit(pat[rare]);
     const Reg l0 = equalLanes(p, v);
     const Reg l1 = equalLanes(p + s1, v);
     const Reg l2 = equalLanes(p + s2, v);
@@ -544,15 +556,24 @@ template <bool Forward, class U>
     // One block from the start holds every candidate's first element, one
     // ending at the end every candidate's last element: lane i of it is
     // candidate i - (kBytes - count * S).
-    const uint32_t f = bits(equalLanes(src, splat(first)));
-    const uint32_t l = bits(equalLanes(reinterpret_cast<const U*>(p + bytes - kBytes), splat(last)));
+    const uint32_t f = bits(equalLanes(src, splatUnit(first)));
+    const uint32_t l = bits(equalLanes(reinterpret_cast<const U*>(p + bytes - kBytes), splatUnit(last)));
     mask = f & (l >> (kBytes - count * S));
   } else {
     uint32_t f;
     uint32_t l;
+    // (A block of the 128-bit classes is a 16-byte register.)
+    x16::R firsts, lasts;
+    if constexpr (kWide) {
+      firsts = x16::splat(first);
+      lasts = x16::splat(last);
+    } else {
+      firsts = splatUnit(first);
+      lasts = splatUnit(last);
+    }
     const auto masks = [&](x16::R v) {
-      f = x16::bits(x16::eq<U>(v, x16::splat(first)));
-      l = x16::bits(x16::eq<U>(v, x16::splat(last)));
+      f = x16::bits(x16::eq<U>(v, firsts));
+      l = x16::bits(x16::eq<U>(v, lasts));
     };
     if (kWide && bytes >= 16) {
       // Two 16-byte halves (a block of v2 is 32 bytes).
