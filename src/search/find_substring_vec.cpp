@@ -71,12 +71,13 @@ constexpr int32_t kAllWindowBlocks = 2;
 constexpr int32_t kWindowsPerHit = 8;
 constexpr int32_t kFreeHits = 4;
 
-// The out-of-line passes. Their loops start on 64-byte boundaries: a pass
-// loop of 80 to 110 bytes otherwise spans three 64-byte lines of code or
-// two by the chance of its place, which moved the speed of whole searches
-// by 10 % from one build to the next. (GCC's loop alignment by attribute;
-// other compilers keep their own.)
-#if defined(__GNUC__) && !defined(__clang__)
+// The out-of-line passes. On x86-64 their loops start on 64-byte
+// boundaries: a pass loop of 80 to 110 bytes otherwise spans three 64-byte
+// lines of code or two by the chance of its place, which moved the speed of
+// whole searches by 10 % from one build to the next. (GCC's loop alignment
+// by attribute; the 32-bit code measured slower with it, other compilers
+// keep their own.)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define NUQ_PASS [[gnu::noinline, gnu::optimize("align-loops=64")]]
 #else
 #define NUQ_PASS [[gnu::noinline]]
@@ -288,23 +289,23 @@ struct Search {
   }
 
   // A window of kBlocks blocks from candidate s, three elements per block,
-  // one branch on the OR of their lanes. A window that hits makes its
-  // blocks' lanes again: kept from the loop, they would be stored on every
-  // step.
+  // one branch on the OR of their lanes. With 16 vector registers (x86-64)
+  // a window that hits makes its blocks' lanes again: kept from the loop,
+  // they would be stored on every step. With 8 (32-bit x86) the loads and
+  // filter values of that again cost more than the stores.
+  static constexpr bool kKeepLanes = sizeof(void*) < 8;
   template <int32_t kBlocks, bool kThree>
   [[gnu::always_inline]] int32_t allWindow(int32_t s) const {
-    Reg any = filter.template allLanes<kThree>(src, s);
-    for (int32_t j = 1; j < kBlocks; ++j) any = or_(any, filter.template allLanes<kThree>(src, s + j * E));
+    Reg lanes[kBlocks];
+    Reg any = lanes[0] = filter.template allLanes<kThree>(src, s);
+    for (int32_t j = 1; j < kBlocks; ++j)
+      any = or_(any, lanes[j] = filter.template allLanes<kThree>(src, s + j * E));
     if (none(any)) [[likely]]
       return -1;
-    return allHits<kBlocks, kThree>(s);
-  }
-  template <int32_t kBlocks, bool kThree>
-  [[gnu::always_inline]] int32_t allHits(int32_t s) const {
     for (int32_t i = 0; i < kBlocks; ++i) {
       const int32_t j = Forward ? i : kBlocks - 1 - i;
-      const uint32_t mask = laneMask<U>(filter.template allLanes<kThree>(src, s + j * E));
-      if (const int32_t k = resolve<true>(mask, s + j * E); k >= 0) return k;
+      const Reg hit = kKeepLanes ? lanes[j] : filter.template allLanes<kThree>(src, s + j * E);
+      if (const int32_t k = resolve<true>(laneMask<U>(hit), s + j * E); k >= 0) return k;
     }
     return -1;
   }
