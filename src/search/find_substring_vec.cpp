@@ -6,20 +6,21 @@
 // address: every load is an unaligned one, so any element address works.
 //
 // Core algorithm: with n source and m pattern elements the candidates are
-// 0 to n - m. A block is the kBytes bytes (kBytes or kBytes / 2 candidates)
-// starting at candidate c; a window is a run of blocks. A table of byte ranks says how
-// common an element is in ordinary text; the rarer of the pattern's first
-// and last elements is its rare end. The filters: the rare end alone, where
-// its rank says the text seldom holds it; else three elements, the ends and
-// the middle. The ranks change only the speed, never a result.
+// 0 to n - m. A block is the kBytes bytes (kBytes or kBytes / 2
+// candidates) starting at candidate c; a window is a run of blocks. A table
+// of byte ranks says how common an element is in ordinary text; the rarer
+// of the pattern's first and last elements is its rare end. The filters:
+// the rare end alone, where its rank says the text seldom holds it; else
+// three elements, the ends and the middle. The ranks change only the
+// speed, never a result.
 // Each candidate the filter passes is compared in full, lowest first
 // forwards and highest first backwards, one block per step with an
 // overlapping last step, or with two overlapping loads of 16, 8, 4 or 2
 // bytes for shorter patterns.
 //   Fewer candidates than one block (the short path, inline in the export):
 //   masks of the source elements equal to the first and to the last pattern
-//   element, from two overlapping loads of a block, 16, 8 or 4 bytes that cover
-//   the source exactly (single elements below 4 bytes), the second mask
+//   element, from two overlapping loads of a block, 16, 8 or 4 bytes that
+//   cover the source exactly (single elements below 4 bytes), the second mask
 //   shifted back by the pattern's length; their AND holds the candidates.
 //   One to four blocks: four blocks that cover the candidates, overlapping,
 //   with one branch, on the rare end alone or on the three elements.
