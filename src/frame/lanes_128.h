@@ -145,6 +145,10 @@ NUQ_LANE uint32_t xorLanes32(Reg v) {
   return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
 }
 // -- substring --
+// The bits of a mask but its lowest set one.
+NUQ_LANE uint32_t dropLowest(uint32_t mask) { return mask & (mask - 1u); }
+// The bits of a mask below bit `bit` (bit < 32; no BMI2 in this class).
+NUQ_LANE uint32_t keepBelow(uint32_t mask, uint32_t bit) { return mask & ((1u << bit) - 1u); }
 // -- edits --
 
 }  // namespace nuq::NUQ_VARIANT::lanes

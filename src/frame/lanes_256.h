@@ -157,6 +157,10 @@ NUQ_LANE uint32_t xorLanes32(Reg v) {
   return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
 }
 // -- substring --
+// The bits of a mask but its lowest set one (blsr).
+NUQ_LANE uint32_t dropLowest(uint32_t mask) { return _blsr_u32(mask); }
+// The bits of a mask below bit `bit` (bzhi).
+NUQ_LANE uint32_t keepBelow(uint32_t mask, uint32_t bit) { return _bzhi_u32(mask, bit); }
 // -- edits --
 
 }  // namespace nuq::NUQ_VARIANT::lanes

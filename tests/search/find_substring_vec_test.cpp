@@ -1,4 +1,5 @@
-// The v2 substring search kernels against the plain loop. Random sources
+// The vector substring search kernels (every vector class: v2, s4) against
+// the plain loop. Random sources
 // and patterns over small alphabets (for 16-bit strings letters that differ
 // in the high byte only), so that the element filters pass often and the
 // full compare decides; letters that ordinary text holds often and letters
@@ -6,9 +7,10 @@
 // filter run; the pattern planted at every candidate, and across either end
 // of the source; candidates whose elements match at the filter positions and
 // differ at one other; every source length of the short path (fewer
-// candidates than one block) and the lengths around the block, window and
-// stage boundaries, for patterns of every length from 1 to 64 elements; at
-// every source address modulo 32 (odd ones too for 16-bit strings), with
+// candidates than one block of the class) and the lengths around its block,
+// window and stage boundaries, for patterns of every length from 1 to 64
+// elements; at every source address modulo 32 (both classes' block
+// residues; odd ones too for 16-bit strings), with
 // source and pattern against inaccessible pages. Bytes between the source
 // and its pages hold copies of the pattern, so a kernel that tried a
 // candidate reaching outside the source and used what it read would report
@@ -26,6 +28,12 @@
 
 #include "common/guarded.h"
 #include "common/module.h"
+// For the class's block size only: the tests are built for the base class,
+// where the 256-bit vocabulary's register type warns of its ABI.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#include "frame/lanes.h"
+#pragma GCC diagnostic pop
 #include "search/find_substring.h"
 #include "search/search_elements.h"
 #include "search/search_oracles.h"
@@ -36,11 +44,16 @@ using nuqtest::elem;
 using nuqtest::oracle::findSubstringFirst;
 using nuqtest::oracle::findSubstringLast;
 
-constexpr std::size_t kAlignments = 32;  // one 256-bit block
+constexpr std::size_t kAlignments = 32;  // the widest block (v2), two of s4
+// The class's block: the short path, the few-block path and the windows
+// scale with it.
+template <class U>
+constexpr int32_t kBlockOf = nuq::kern::lanes::kBlock<U>;
 constexpr std::size_t kPageBytes = 4096;
 
 // Pattern lengths: every one up to 40, then a few around and beyond the
-// compare's 32-byte step (16 and 32 elements for 16-bit strings).
+// compare's block step (up to 32 bytes: 16 and 32 elements for 16-bit
+// strings).
 const int32_t kPatternLengths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
                                    16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
                                    31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 63, 64, 65, 100, 257};
@@ -116,8 +129,8 @@ void expectAgrees(const std::byte* srcBytes, int32_t n, const std::byte* patByte
   const U* src = reinterpret_cast<const U*>(srcBytes);
   const U* pat = reinterpret_cast<const U*>(patBytes);
   const auto context = [&] { return ::testing::Message() << what << " n=" << n << " m=" << m; };
-  ASSERT_EQ(nuq::v2::findSubstringForward(src, n, pat, m), first) << "forward kernel, " << context();
-  ASSERT_EQ(nuq::v2::findSubstringBackward(src, n, pat, m), last) << "backward kernel, " << context();
+  ASSERT_EQ(nuq::kern::findSubstringForward(src, n, pat, m), first) << "forward kernel, " << context();
+  ASSERT_EQ(nuq::kern::findSubstringBackward(src, n, pat, m), last) << "backward kernel, " << context();
   int32_t pos = 1234;
   ASSERT_EQ(exportFirst<U>()(src, n, pat, m, &pos), nuqStatusOk);
   ASSERT_EQ(pos, first) << "forward export, " << context();
@@ -171,7 +184,7 @@ struct Layout {
 // and several such with a partial one at the end.
 template <class U>
 std::vector<int32_t> blockLengths(int32_t m) {
-  constexpr int32_t E = 32 / sizeof(U);
+  constexpr int32_t E = kBlockOf<U>;
   return {m - 1,         m,             m + E - 2,     m + E - 1,     m + E,         m + 2 * E + 3,
           m + 5 * E - 7, m + 2 * E - 2, m + 2 * E - 1, m + 2 * E,     m + 3 * E - 2, m + 3 * E - 1,
           m + 3 * E,     m + 4 * E - 2, m + 4 * E - 1, m + 4 * E,     m + 8 * E - 1, m + 8 * E + 1,
@@ -182,7 +195,7 @@ std::vector<int32_t> blockLengths(int32_t m) {
 // one block and one more of candidates.
 template <class U>
 std::vector<int32_t> shortLengths(int32_t m) {
-  constexpr int32_t E = 32 / sizeof(U);
+  constexpr int32_t E = kBlockOf<U>;
   std::vector<int32_t> v;
   for (int32_t n = m - 1; n <= m + E; ++n) v.push_back(n);
   return v;
@@ -232,11 +245,11 @@ void plantEverywhere(Layout<U>& layout, std::mt19937& rng, int32_t m, const std:
 }
 
 template <class U>
-class FindSubstringV2 : public ::testing::Test {};
+class FindSubstringVec : public ::testing::Test {};
 using Widths = ::testing::Types<uint8_t, uint16_t>;
-TYPED_TEST_SUITE(FindSubstringV2, Widths);
+TYPED_TEST_SUITE(FindSubstringVec, Widths);
 
-TYPED_TEST(FindSubstringV2, PlantedAtEveryCandidateOfRandomSources) {
+TYPED_TEST(FindSubstringVec, PlantedAtEveryCandidateOfRandomSources) {
   using U = TypeParam;
   const uint32_t seed = testSeed();
   SCOPED_TRACE(::testing::Message() << "seed=" << seed << " (NUQ_TEST_SEED replays)");
@@ -250,7 +263,7 @@ TYPED_TEST(FindSubstringV2, PlantedAtEveryCandidateOfRandomSources) {
 
 // Every source length of the short path, for every pattern length from 1
 // to 64 elements.
-TYPED_TEST(FindSubstringV2, PlantedInEveryShortSource) {
+TYPED_TEST(FindSubstringVec, PlantedInEveryShortSource) {
   using U = TypeParam;
   const uint32_t seed = testSeed();
   SCOPED_TRACE(::testing::Message() << "seed=" << seed << " (NUQ_TEST_SEED replays)");
@@ -303,7 +316,7 @@ void nearMisses(Layout<U>& layout, int32_t m, int32_t repeats, bool rare) {
   }
 }
 
-TYPED_TEST(FindSubstringV2, NearMissesAroundOneMatch) {
+TYPED_TEST(FindSubstringVec, NearMissesAroundOneMatch) {
   using U = TypeParam;
   struct Shape {
     int32_t repeats;
@@ -328,9 +341,9 @@ TYPED_TEST(FindSubstringV2, NearMissesAroundOneMatch) {
 // full match planted at every candidate in turn (before, at and after the
 // change of stage, which depends on the alignment), or nowhere, at every
 // source alignment modulo 4, against either page.
-TYPED_TEST(FindSubstringV2, EndElementsInEveryWindow) {
+TYPED_TEST(FindSubstringVec, EndElementsInEveryWindow) {
   using U = TypeParam;
-  constexpr int32_t E = 32 / sizeof(U);
+  constexpr int32_t E = kBlockOf<U>;
   constexpr int32_t kCandidates = 12 * 4 * E;  // twelve windows of four blocks
   const int32_t patternLengths[] = {1, 2, 3, 8, 31, 32, 33, 100};
   nuqtest::GuardedPages pages((kCandidates + 200) * sizeof(U) + 8);
@@ -373,9 +386,9 @@ TYPED_TEST(FindSubstringV2, EndElementsInEveryWindow) {
 // pattern planted at every candidate in turn, with the rare element first
 // or last; candidate counts around one, two, three and five steps of two
 // windows, at several source alignments, against either page.
-TYPED_TEST(FindSubstringV2, RareEndScannedAlone) {
+TYPED_TEST(FindSubstringVec, RareEndScannedAlone) {
   using U = TypeParam;
-  constexpr int32_t W = 4 * 32 / static_cast<int32_t>(sizeof(U));  // a window of four blocks
+  constexpr int32_t W = 4 * kBlockOf<U>;  // a window of four blocks
   const uint32_t seed = testSeed();
   SCOPED_TRACE(::testing::Message() << "seed=" << seed << " (NUQ_TEST_SEED replays)");
   std::mt19937 rng(seed ^ 0x7A3Eu);
@@ -417,7 +430,7 @@ TYPED_TEST(FindSubstringV2, RareEndScannedAlone) {
 
 // Long sources: random text over four letters with a pattern of 8 or 32
 // bytes planted near either end, in the middle, and nowhere.
-TYPED_TEST(FindSubstringV2, LongSources) {
+TYPED_TEST(FindSubstringVec, LongSources) {
   using U = TypeParam;
   constexpr int32_t kLength = 1 << 16;
   std::mt19937 rng(testSeed());

@@ -1,31 +1,32 @@
-// Substring search kernels of the v2 variant.
-//
-// Assumptions: AVX2 (256-bit byte and 16-bit lane compares, vpmovmskb,
-// vptest), BMI1 (tzcnt, blsr) and BMI2 (bzhi); the caller has tested the
+// Substring search kernels of the vector classes, written once over the
+// lane vocabulary (frame/lanes.h): a block is one register of the class,
+// 32 bytes for v2 (AVX2; tzcnt, blsr and bzhi from BMI) and 16 bytes for
+// s4 (SSE4.2, where bit scans are bsf/bsr). The caller has tested the
 // pointers and lengths of 0 or more. 16-bit strings may start at an odd
 // address: every load is an unaligned one, so any element address works.
 //
 // Core algorithm: with n source and m pattern elements the candidates are
-// 0 to n - m. A block is the 32 bytes (32 or 16 candidates) starting at
-// candidate c; a window is a run of blocks. A table of byte ranks says how
-// common an element is in ordinary text; the rarer of the pattern's first
-// and last elements is its rare end. The filters: the rare end alone, where
-// its rank says the text seldom holds it; else three elements, the ends and
-// the middle. The ranks change only the speed, never a result.
+// 0 to n - m. A block is the kBytes bytes (kBytes or kBytes / 2
+// candidates) starting at candidate c; a window is a run of blocks. A table
+// of byte ranks says how common an element is in ordinary text; the rarer
+// of the pattern's first and last elements is its rare end. The filters:
+// the rare end alone, where its rank says the text seldom holds it; else
+// three elements, the ends and the middle. The ranks change only the
+// speed, never a result.
 // Each candidate the filter passes is compared in full, lowest first
-// forwards and highest first backwards, 32 bytes per step with an
+// forwards and highest first backwards, one block per step with an
 // overlapping last step, or with two overlapping loads of 16, 8, 4 or 2
 // bytes for shorter patterns.
 //   Fewer candidates than one block (the short path, inline in the export):
 //   masks of the source elements equal to the first and to the last pattern
-//   element, from two overlapping loads of 32, 16, 8 or 4 bytes that cover
-//   the source exactly (single elements below 4 bytes), the second mask
+//   element, from two overlapping loads of a block, 16, 8 or 4 bytes that
+//   cover the source exactly (single elements below 4 bytes), the second mask
 //   shifted back by the pattern's length; their AND holds the candidates.
 //   One to four blocks: four blocks that cover the candidates, overlapping,
 //   with one branch, on the rare end alone or on the three elements.
 //   From four blocks on, stage one compares only a rare end, in windows of
 //   four blocks: the first window at the first candidates in the search's
-//   order, then windows whose rare-element loads lie on 32-byte boundaries,
+//   order, then windows whose rare-element loads lie on block boundaries,
 //   two per branch, and a last window that ends at the end of the
 //   candidates. Only a window with a matching lane looks at the other end
 //   and the middle. When windows hit too often (the rare end is not rare in
@@ -36,26 +37,28 @@
 //   try a candidate twice with the same answer, so the first candidate
 //   found is the answer.
 // No load reaches outside [src, src + n) or [pat, pat + m).
-#include <immintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 
-#include "frame/lanes_v2.h"
+#include "frame/lanes.h"
+#include "nuq_variant.h"
 #include "search/find_substring.h"
 
-namespace nuq::v2 {
+namespace nuq::NUQ_VARIANT {
 namespace {
 
-constexpr int32_t kBytes = static_cast<int32_t>(kBlockBytes);
+using namespace lanes;
+
+constexpr int32_t kBytes = static_cast<int32_t>(lanes::kBytes);
 
 // One mask bit per candidate: bit sizeof(U) * k for candidate k of a block.
 // The compare sets both bits of a 16-bit lane; keeping the low one lets the
 // candidates be taken one at a time.
 template <class U>
-inline constexpr uint32_t kCandidateBits = sizeof(U) == 1 ? 0xFFFFFFFFu : 0x55555555u;
+inline constexpr uint32_t kCandidateBits =
+    (sizeof(U) == 1 ? 0xFFFFFFFFu : 0x55555555u) >> (32 - kBytes);
 
 // Blocks per window of stage one (the rare element alone) and of stage
 // two (all three filter elements).
@@ -68,6 +71,18 @@ constexpr int32_t kAllWindowBlocks = 2;
 // source holds.
 constexpr int32_t kWindowsPerHit = 8;
 constexpr int32_t kFreeHits = 4;
+
+// The out-of-line passes. On x86-64 their loops start on 64-byte
+// boundaries: a pass loop of 80 to 110 bytes otherwise spans three 64-byte
+// lines of code or two by the chance of its place, which moved the speed of
+// whole searches by 10 % from one build to the next. (GCC's loop alignment
+// by attribute; the 32-bit code measured slower with it, other compilers
+// keep their own.)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define NUQ_PASS [[gnu::noinline, gnu::optimize("align-loops=64")]]
+#else
+#define NUQ_PASS [[gnu::noinline]]
+#endif
 
 // How common a byte is in ordinary text, 0 for the rarest: control bytes,
 // then bytes of 0x80 and more (the lead and continuation bytes of UTF-8
@@ -99,8 +114,20 @@ inline uint8_t rankOf(U u) {
 }
 
 template <class U>
-inline uint32_t laneMask(__m256i lanes) {
-  return static_cast<uint32_t>(_mm256_movemask_epi8(lanes)) & kCandidateBits<U>;
+inline uint32_t laneMask(Reg lanes) {
+  return bits(lanes) & kCandidateBits<U>;
+}
+
+// A pattern element in every lane. The 128-bit classes broadcast it as a
+// 32-bit product: GCC builds their byte broadcast from a byte it has stored
+// to the stack, a load the store cannot forward (a stall of about 20 cycles
+// at every search).
+template <class U>
+[[gnu::always_inline]] inline Reg splatUnit(U u) {
+  if constexpr (kWide)
+    return splat(u);
+  else
+    return splat32(uint32_t{u} * (sizeof(U) == 1 ? 0x01010101u : 0x00010001u));
 }
 
 // The filter: three pattern positions and their broadcast values: the
@@ -113,26 +140,26 @@ struct Filter {
   int32_t rare;
   int32_t second;
   int32_t third;
-  __m256i rareValue;
-  __m256i secondValue;
-  __m256i thirdValue;
+  Reg rareValue;
+  Reg secondValue;
+  Reg thirdValue;
 
   // Lanes of the block at c whose rare element matches, and those whose
   // three elements match. Every candidate of the block is one
   // (c + kBlock - 1 <= n - m), so the loads end inside the source.
-  __m256i rareLanes(const U* src, int32_t c) const { return equalLanes(src + c + rare, rareValue); }
+  Reg rareLanes(const U* src, int32_t c) const { return equalLanes(src + c + rare, rareValue); }
   // With kThree false only the first two (a pattern of two elements).
   template <bool kThree = true>
-  __m256i allLanes(const U* src, int32_t c) const {
-    const __m256i a = _mm256_and_si256(rareLanes(src, c), equalLanes(src + c + second, secondValue));
+  Reg allLanes(const U* src, int32_t c) const {
+    const Reg a = and_(rareLanes(src, c), equalLanes(src + c + second, secondValue));
     if constexpr (!kThree) return a;
-    return _mm256_and_si256(a, equalLanes(src + c + third, thirdValue));
+    return and_(a, equalLanes(src + c + third, thirdValue));
   }
 };
 
 template <class U>
 [[gnu::always_inline]] inline Filter<U> filterAt(const U* pat, int32_t rare, int32_t second, int32_t third) {
-  return {rare, second, third, broadcast(pat[rare]), broadcast(pat[second]), broadcast(pat[third])};
+  return {rare, second, third, splatUnit(pat[rare]), splatUnit(pat[second]), splatUnit(pat[third])};
 }
 
 // The filter of the three-element windows: the ends and the middle, the
@@ -160,13 +187,6 @@ template <class U>
 // period and comma, the lowercase letters from k on, the space).
 constexpr int32_t kCommonRank = 136;
 
-inline __m256i load32(const void* p) {
-  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
-}
-inline __m128i load16(const void* p) {
-  return _mm_loadu_si128(static_cast<const __m128i*>(p));
-}
-
 template <class T>
 inline T loadAs(const uint8_t* p) {
   T v;
@@ -185,21 +205,19 @@ inline bool equalEnds(const uint8_t* a, const uint8_t* b, int32_t bytes) {
 [[gnu::always_inline]] inline bool bytesEqual(const uint8_t* a, const uint8_t* b, int32_t bytes) {
   if (bytes >= kBytes) {
     // Whole blocks while more than one remains, then the block ending at
-    // `bytes`, which overlaps the one before unless bytes is a multiple of 32.
+    // `bytes`, which overlaps the one before unless bytes is a multiple of
+    // the block.
     int32_t i = 0;
-    for (; bytes - i > kBytes; i += kBytes) {
-      const __m256i x = _mm256_xor_si256(load32(a + i), load32(b + i));
-      if (!_mm256_testz_si256(x, x)) return false;
+    for (; bytes - i > kBytes; i += kBytes)
+      if (!none(xor_(load(a + i), load(b + i)))) return false;
+    return none(xor_(load(a + bytes - kBytes), load(b + bytes - kBytes)));
+  }
+  if constexpr (kWide)  // 16 to 31 bytes: two 16-byte halves
+    if (bytes >= 16) {
+      const x16::R x = x16::xor_(x16::load(a), x16::load(b));
+      const x16::R y = x16::xor_(x16::load(a + bytes - 16), x16::load(b + bytes - 16));
+      return x16::none(x16::or_(x, y));
     }
-    const __m256i x = _mm256_xor_si256(load32(a + bytes - kBytes), load32(b + bytes - kBytes));
-    return _mm256_testz_si256(x, x);
-  }
-  if (bytes >= 16) {
-    const __m128i x = _mm_xor_si128(load16(a), load16(b));
-    const __m128i y = _mm_xor_si128(load16(a + bytes - 16), load16(b + bytes - 16));
-    const __m128i z = _mm_or_si128(x, y);
-    return _mm_testz_si128(z, z);
-  }
   if (bytes >= 8) return equalEnds<uint64_t>(a, b, bytes);
   if (bytes >= 4) return equalEnds<uint32_t>(a, b, bytes);
   if (bytes >= 2) return equalEnds<uint16_t>(a, b, bytes);
@@ -238,7 +256,7 @@ template <bool Forward, bool kChecked, class U>
 [[gnu::always_inline]] inline int32_t firstHolding(uint32_t mask, const U* src, int32_t c, const U* pat, int32_t m,
                                                    int32_t second, int32_t third) {
   if constexpr (Forward) {
-    for (; mask != 0; mask = _blsr_u32(mask)) {
+    for (; mask != 0; mask = dropLowest(mask)) {
       const int32_t k = c + firstIn<U>(mask);
       if (holding<kChecked>(src, k, pat, m, second, third)) return k;
     }
@@ -247,7 +265,7 @@ template <bool Forward, bool kChecked, class U>
       const uint32_t bit = 31u - static_cast<uint32_t>(std::countl_zero(mask));
       const int32_t k = c + static_cast<int32_t>(bit / sizeof(U));
       if (holding<kChecked>(src, k, pat, m, second, third)) return k;
-      mask = _bzhi_u32(mask, bit);  // the bits below this candidate's
+      mask = keepBelow(mask, bit);  // the bits below this candidate's
     }
   }
   return -1;
@@ -272,18 +290,23 @@ struct Search {
   }
 
   // A window of kBlocks blocks from candidate s, three elements per block,
-  // one branch on the OR of their lanes.
+  // one branch on the OR of their lanes. With 16 vector registers (x86-64)
+  // a window that hits makes its blocks' lanes again: kept from the loop,
+  // they would be stored on every step. With 8 (32-bit x86) the loads and
+  // filter values of that again cost more than the stores.
+  static constexpr bool kKeepLanes = sizeof(void*) < 8;
   template <int32_t kBlocks, bool kThree>
   [[gnu::always_inline]] int32_t allWindow(int32_t s) const {
-    __m256i lanes[kBlocks];
-    __m256i any = lanes[0] = filter.template allLanes<kThree>(src, s);
+    Reg lanes[kBlocks];
+    Reg any = lanes[0] = filter.template allLanes<kThree>(src, s);
     for (int32_t j = 1; j < kBlocks; ++j)
-      any = _mm256_or_si256(any, lanes[j] = filter.template allLanes<kThree>(src, s + j * E));
-    if (_mm256_testz_si256(any, any)) [[likely]]
+      any = or_(any, lanes[j] = filter.template allLanes<kThree>(src, s + j * E));
+    if (none(any)) [[likely]]
       return -1;
     for (int32_t i = 0; i < kBlocks; ++i) {
       const int32_t j = Forward ? i : kBlocks - 1 - i;
-      if (const int32_t k = resolve<true>(laneMask<U>(lanes[j]), s + j * E); k >= 0) return k;
+      const Reg hit = kKeepLanes ? lanes[j] : filter.template allLanes<kThree>(src, s + j * E);
+      if (const int32_t k = resolve<true>(laneMask<U>(hit), s + j * E); k >= 0) return k;
     }
     return -1;
   }
@@ -310,7 +333,7 @@ struct Search {
   // allWindows over the candidates from `from` (see there) in a function of
   // its own, with its search made again from the filter positions: stage
   // one then holds its state in registers and needs no copy of it in memory.
-  [[gnu::noinline]] static int32_t stageTwo(const U* src, const U* pat, int32_t m, int32_t count, int32_t from) {
+  NUQ_PASS static int32_t stageTwo(const U* src, const U* pat, int32_t m, int32_t count, int32_t from) {
     // A pattern of two elements needs no third compare: its two are exact.
     const Search search{src, pat, m, count, filterFor(pat, m)};
     if (m == 2) return search.template allWindows<kAllWindowBlocks, false>(from);
@@ -341,12 +364,12 @@ struct Search {
   static constexpr int32_t kNone = -2;
   [[gnu::always_inline]] int32_t rareWindow(int32_t s) const {
     static_assert(kRareWindowBlocks == 4, "the window is written out for four blocks");
-    const __m256i lanes0 = filter.rareLanes(src, s);
-    const __m256i lanes1 = filter.rareLanes(src, s + E);
-    const __m256i lanes2 = filter.rareLanes(src, s + 2 * E);
-    const __m256i lanes3 = filter.rareLanes(src, s + 3 * E);
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(lanes0, lanes1), _mm256_or_si256(lanes2, lanes3));
-    if (_mm256_movemask_epi8(any) == 0) [[likely]]
+    const Reg lanes0 = filter.rareLanes(src, s);
+    const Reg lanes1 = filter.rareLanes(src, s + E);
+    const Reg lanes2 = filter.rareLanes(src, s + 2 * E);
+    const Reg lanes3 = filter.rareLanes(src, s + 3 * E);
+    const Reg any = or_(or_(lanes0, lanes1), or_(lanes2, lanes3));
+    if (bits(any) == 0) [[likely]]
       return kNone;
     return resolveRare(laneMask<U>(lanes0), laneMask<U>(lanes1), laneMask<U>(lanes2), laneMask<U>(lanes3), s);
   }
@@ -362,35 +385,39 @@ struct Search {
     // Two windows per step, one branch for both; the window that hit is
     // told apart after the loop.
     constexpr int32_t W = kRareWindow;
+    // The loops step the middle of their eight blocks, which the loads
+    // address with one-byte displacements: a loop short enough to stay
+    // within two 64-byte lines of code at most 16-byte alignments.
     if constexpr (Forward) {
-      for (; stop - p >= W; p += 2 * W)
+      for (p += W; stop - p >= 0; p += 2 * W)
         if (anyRare2(p)) [[unlikely]]
-          return static_cast<int32_t>(p - base) + (anyRare(p) ? 0 : W);
+          return static_cast<int32_t>(p - base) - (anyRare(p - W) ? W : 0);
+      p -= W;
       if (stop - p >= 0 && !anyRare(p)) p += W;
     } else {
       for (; p - stop >= W; p -= 2 * W)
-        if (anyRare2(p - W)) [[unlikely]]
+        if (anyRare2(p)) [[unlikely]]
           return static_cast<int32_t>(p - base) - (anyRare(p) ? 0 : W);
       if (p - stop >= 0 && !anyRare(p)) p -= W;
     }
     return static_cast<int32_t>(p - base);
   }
-  // Whether any rare lane of the eight blocks from p matches.
+  // Whether any rare lane of the eight blocks from p - 4 blocks matches.
   [[gnu::always_inline]] bool anyRare2(const U* p) const {
-    const __m256i v = filter.rareValue;
-    const __m256i a = _mm256_or_si256(equalLanes(p, v), equalLanes(p + E, v));
-    const __m256i b = _mm256_or_si256(equalLanes(p + 2 * E, v), equalLanes(p + 3 * E, v));
-    const __m256i c = _mm256_or_si256(equalLanes(p + 4 * E, v), equalLanes(p + 5 * E, v));
-    const __m256i d = _mm256_or_si256(equalLanes(p + 6 * E, v), equalLanes(p + 7 * E, v));
-    return _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))) != 0;
+    const Reg v = filter.rareValue;
+    const Reg a = or_(equalLanes(p - 4 * E, v), equalLanes(p - 3 * E, v));
+    const Reg b = or_(equalLanes(p - 2 * E, v), equalLanes(p - E, v));
+    const Reg c = or_(equalLanes(p, v), equalLanes(p + E, v));
+    const Reg d = or_(equalLanes(p + 2 * E, v), equalLanes(p + 3 * E, v));
+    return bits(or_(or_(a, b), or_(c, d))) != 0;
   }
   // Whether any rare lane of the four blocks from p (the rare element's
   // place of the window's first candidate) matches.
   [[gnu::always_inline]] bool anyRare(const U* p) const {
-    const __m256i v = filter.rareValue;
-    const __m256i a = _mm256_or_si256(equalLanes(p, v), equalLanes(p + E, v));
-    const __m256i b = _mm256_or_si256(equalLanes(p + 2 * E, v), equalLanes(p + 3 * E, v));
-    return _mm256_movemask_epi8(_mm256_or_si256(a, b)) != 0;
+    const Reg v = filter.rareValue;
+    const Reg a = or_(equalLanes(p, v), equalLanes(p + E, v));
+    const Reg b = or_(equalLanes(p + 2 * E, v), equalLanes(p + 3 * E, v));
+    return bits(or_(a, b)) != 0;
   }
 
   static int32_t found(int32_t k) { return k >= 0 ? k : -1; }
@@ -405,7 +432,7 @@ struct Search {
     if constexpr (Forward) {
       if (const int32_t k = rareWindow(0); k >= 0) return k;
       // The next window starts 3E + 1 to 4E candidates on, where the rare
-      // element's address is a multiple of 32 (or anywhere for a 16-bit
+      // element's address is on a block boundary (or anywhere for a 16-bit
       // source at an odd address): no candidate is skipped.
       const int32_t aligned = 3 * E + elementsToBoundary(src + 3 * E + filter.rare);
       int32_t s = aligned;
@@ -421,7 +448,7 @@ struct Search {
       const int32_t first = count - W;
       if (const int32_t k = rareWindow(first); k >= 0) return k;
       // The next window ends 0 to E - 1 candidates above the first one's
-      // start, where the rare element's address is a multiple of 32 (the
+      // start, where the rare element's address is on a block boundary (the
       // same residue as 3E candidates further up).
       const int32_t aligned = first - 3 * E - elementsFromBoundary(src + first + filter.rare);
       int32_t s = aligned;
@@ -443,7 +470,7 @@ struct Search {
 // that the four always cover the candidates, some twice (a candidate tried
 // twice gives the same answer twice); one branch serves the four.
 template <bool Forward, class U>
-[[gnu::noinline]] int32_t fewBlocks(const U* src, int32_t count, const U* pat, int32_t m) {
+NUQ_PASS int32_t fewBlocks(const U* src, int32_t count, const U* pat, int32_t m) {
   constexpr int32_t E = kBlock<U>;
   const int32_t last = count - E;
   const int32_t s1 = std::min(E, last);
@@ -453,12 +480,12 @@ template <bool Forward, class U>
   // one, and the candidates they pass tried one by one.
   if (const int32_t rare = rareEnd(pat, m); rankOf(pat[rare]) < kCommonRank) {
     const U* p = src + rare;
-    const __m256i v = broadcast(pat[rare]);
-    const __m256i l0 = equalLanes(p, v);
-    const __m256i l1 = equalLanes(p + s1, v);
-    const __m256i l2 = equalLanes(p + s2, v);
-    const __m256i l3 = equalLanes(p + last, v);
-    if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(l0, l1), _mm256_or_si256(l2, l3))) == 0) return -1;
+    const Reg v = splatUnit(pat[rare]);
+    const Reg l0 = equalLanes(p, v);
+    const Reg l1 = equalLanes(p + s1, v);
+    const Reg l2 = equalLanes(p + s2, v);
+    const Reg l3 = equalLanes(p + last, v);
+    if (bits(or_(or_(l0, l1), or_(l2, l3))) == 0) return -1;
     const int32_t other = m - 1 - rare;
     const int32_t mid = m / 2;
     if constexpr (Forward) {
@@ -500,7 +527,7 @@ template <bool Forward, class U>
 // The search over four blocks of candidates or more, out of line: the
 // short path inlines into the caller and keeps its few registers.
 template <bool Forward, class U>
-[[gnu::noinline]] int32_t blockSearch(const U* src, int32_t n, const U* pat, int32_t m) {
+NUQ_PASS int32_t blockSearch(const U* src, int32_t n, const U* pat, int32_t m) {
   using S = Search<Forward, U>;
   const int32_t count = n - m + 1;
   // A rare end that most windows would hold: the three elements from the
@@ -512,21 +539,6 @@ template <bool Forward, class U>
     return search.template allWindows<kAllWindowBlocks, true>(Forward ? 0 : count);
   }
   return S{src, pat, m, count, filterAt(pat, rare, m - 1 - rare, m / 2)}.runRare();
-}
-
-// Lane masks of 16 loaded bytes for the short path: bit b is set when
-// byte b starts an element equal to the value (both bits of a 16-bit
-// element).
-template <class U>
-inline __m128i equal128(__m128i v, U value) {
-  if constexpr (sizeof(U) == 1)
-    return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(value)));
-  else
-    return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(value)));
-}
-template <class U>
-inline uint32_t mask128(__m128i v, U value) {
-  return static_cast<uint32_t>(_mm_movemask_epi8(equal128(v, value)));
 }
 
 // The short path: fewer candidates than one block (count < kBlock). Masks
@@ -545,35 +557,49 @@ template <bool Forward, class U>
   if (bytes >= kBytes) {
     // One block from the start holds every candidate's first element, one
     // ending at the end every candidate's last element: lane i of it is
-    // candidate i - (32 - count * S).
-    const uint32_t f = static_cast<uint32_t>(_mm256_movemask_epi8(equalLanes(src, broadcast(first))));
-    const uint32_t l = static_cast<uint32_t>(_mm256_movemask_epi8(
-        equalLanes(reinterpret_cast<const U*>(p + bytes - kBytes), broadcast(last))));
+    // candidate i - (kBytes - count * S).
+    const uint32_t f = bits(equalLanes(src, splatUnit(first)));
+    const uint32_t l = bits(equalLanes(reinterpret_cast<const U*>(p + bytes - kBytes), splatUnit(last)));
     mask = f & (l >> (kBytes - count * S));
   } else {
     uint32_t f;
     uint32_t l;
-    if (bytes >= 16) {
-      const __m128i a = load16(p);
-      const __m128i b = load16(p + bytes - 16);
-      f = mask128(a, first) | mask128(b, first) << (bytes - 16);
-      l = mask128(a, last) | mask128(b, last) << (bytes - 16);
+    // (A block of the 128-bit classes is a 16-byte register.)
+    x16::R firsts, lasts;
+    if constexpr (kWide) {
+      firsts = x16::splat(first);
+      lasts = x16::splat(last);
+    } else {
+      firsts = splatUnit(first);
+      lasts = splatUnit(last);
+    }
+    const auto masks = [&](x16::R v) {
+      f = x16::bits(x16::eq<U>(v, firsts));
+      l = x16::bits(x16::eq<U>(v, lasts));
+    };
+    if (kWide && bytes >= 16) {
+      // Two 16-byte halves (a block of v2 is 32 bytes).
+      const x16::R a = x16::load(p);
+      const x16::R b = x16::load(p + bytes - 16);
+      masks(a);
+      const uint32_t fa = f, la = l;
+      masks(b);
+      f = fa | f << (bytes - 16);
+      l = la | l << (bytes - 16);
     } else if (bytes >= 8) {
-      const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + bytes - 8));
-      f = (mask128(a, first) & 0xFF) | (mask128(b, first) & 0xFF) << (bytes - 8);
-      l = (mask128(a, last) & 0xFF) | (mask128(b, last) & 0xFF) << (bytes - 8);
+      masks(x16::load8Pair(p, p + bytes - 8));
+      f = x16::joinPair<8>(f, bytes);
+      l = x16::joinPair<8>(l, bytes);
     } else if (bytes >= 4) {
-      const __m128i a = _mm_cvtsi32_si128(loadAs<int32_t>(p));
-      const __m128i b = _mm_cvtsi32_si128(loadAs<int32_t>(p + bytes - 4));
-      f = (mask128(a, first) & 0xF) | (mask128(b, first) & 0xF) << (bytes - 4);
-      l = (mask128(a, last) & 0xF) | (mask128(b, last) & 0xF) << (bytes - 4);
+      masks(x16::load4Pair(p, p + bytes - 4));
+      f = x16::joinPair<4>(f, bytes);
+      l = x16::joinPair<4>(l, bytes);
     } else {
       // One to three bytes, or one 16-bit element.
       f = 0;
       l = 0;
       for (int32_t i = 0; i < n; ++i) {
-        const U u = loadUnit(src + i);
+        const U u = loadUnit<U>(src + i);
         f |= uint32_t{u == first} << (i * S);
         l |= uint32_t{u == last} << (i * S);
       }
@@ -615,4 +641,4 @@ template int32_t findSubstringForward<uint16_t>(const uint16_t*, int32_t, const 
 template int32_t findSubstringBackward<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
 template int32_t findSubstringBackward<uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
 
-}  // namespace nuq::v2
+}  // namespace nuq::NUQ_VARIANT
