@@ -28,8 +28,15 @@ NUQ_LANE void storeAligned(void* p, Reg v) { _mm_store_si128(static_cast<__m128i
 NUQ_LANE void stream(void* p, Reg v) { _mm_stream_si128(static_cast<__m128i*>(p), v); }
 
 NUQ_LANE Reg zero() { return _mm_setzero_si128(); }
-NUQ_LANE Reg splat8(uint8_t v) { return _mm_set1_epi8(static_cast<char>(v)); }
-NUQ_LANE Reg splat16(uint16_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
+// The broadcasts widen the unit in a general register first: GCC's own
+// forms load 32 bits from where a 32-bit caller may have stored only the
+// unit, a store the load cannot take its bytes from.
+NUQ_LANE Reg splat8(uint8_t v) {
+  return _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), _mm_setzero_si128());
+}
+NUQ_LANE Reg splat16(uint16_t v) {
+  return _mm_shuffle_epi32(_mm_shufflelo_epi16(_mm_cvtsi32_si128(static_cast<int>(v)), 0), 0);
+}
 NUQ_LANE Reg splat32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
 
 NUQ_LANE Reg and_(Reg a, Reg b) { return _mm_and_si128(a, b); }
