@@ -195,17 +195,21 @@ NUQ_LANE int32_t inTiny(const typename C::Unit* src, int32_t len, const C& c) {
   }
 }
 
-// Hit mask of a string of 4 to 32 bytes: bit b for byte b of the string.
+// Hit mask of a string of 16 to 32 bytes: bit b for byte b of the string.
+template <class C>
+NUQ_LANE uint32_t halvesHits(const typename C::Unit* src, int32_t len, const C& c) {
+  namespace x16 = lanes::x16;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(src);
+  const uint32_t b = static_cast<uint32_t>(len) * sizeof(typename C::Unit);
+  return hits16(c, x16::load(p)) | hits16(c, x16::load(p + b - 16)) << (b - 16);
+}
+
+// The same for 4 to 15 bytes.
 template <class C>
 NUQ_LANE uint32_t pairHits(const typename C::Unit* src, int32_t len, const C& c) {
   namespace x16 = lanes::x16;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(src);
   const uint32_t b = static_cast<uint32_t>(len) * sizeof(typename C::Unit);
-  if (b >= 16) {
-    const uint32_t lo = hits16(c, x16::load(p));
-    const uint32_t hi = hits16(c, x16::load(p + b - 16));
-    return lo | hi << (b - 16);
-  }
   if (b < 8) return x16::joinPair<4>(hits16(c, x16::load4Pair(p, p + b - 4)), b);
   return x16::joinPair<8>(hits16(c, x16::load8Pair(p, p + b - 8)), b);
 }
@@ -248,7 +252,13 @@ template <bool kForward, class C>
 NUQ_LANE int32_t pickFour(Reg l0, Reg l1, Reg l2, Reg l3, int32_t at2) {
   constexpr int32_t E = C::kStep;
   using Pair = std::conditional_t<kBytes == 16, uint32_t, uint64_t>;
-  if constexpr (kForward && sizeof(Pair) <= sizeof(void*)) {
+  if constexpr (!kForward && kBytes == 16) {
+    // Backward with 32-bit pair masks: the select as well.
+    const uint32_t lo = hits<C>(l0) | hits<C>(l1) << kBytes;
+    const uint32_t hi = hits<C>(l2) | hits<C>(l3) << kBytes;
+    return hi ? at2 + (31 - static_cast<int32_t>(std::countl_zero(hi))) / kBitsPer<C>
+              : (31 - static_cast<int32_t>(std::countl_zero(lo))) / kBitsPer<C>;
+  } else if constexpr (kForward && sizeof(Pair) <= sizeof(void*)) {
     const Pair lo = hits<C>(l0) | static_cast<Pair>(hits<C>(l1)) << kBytes;
     const Pair hi = hits<C>(l2) | static_cast<Pair>(hits<C>(l3)) << kBytes;
     return lo ? static_cast<int32_t>(std::countr_zero(lo)) / kBitsPer<C>
@@ -317,7 +327,19 @@ NUQ_LANE int32_t scan(const typename C::Unit* src, int32_t len, const C& c, Long
   using U = typename C::Unit;
   constexpr int32_t kPairMax = static_cast<int32_t>(32 / sizeof(U));  // elements of the 16-byte pair paths
   if (len <= kPairMax) [[likely]] {
+    // 16 to 32 bytes with an exit of their own: tested first on 128-bit
+    // classes, where they are two blocks; after the shortest strings on
+    // 256-bit ones, where that order measures best below 16 bytes.
+    const auto halves = [&] {
+      const uint32_t m = halvesHits(src, len, c);
+      if (m == 0) return -1;
+      return kForward ? lanes::firstIn<U>(m) : lanes::lastIn<U>(m);
+    };
+    if constexpr (!lanes::kWide)
+      if (len >= static_cast<int32_t>(16 / sizeof(U))) return halves();
     if (len < static_cast<int32_t>(4 / sizeof(U))) return inTiny<kForward>(src, len, c);
+    if constexpr (lanes::kWide)
+      if (len >= static_cast<int32_t>(16 / sizeof(U))) return halves();
     const uint32_t m = pairHits(src, len, c);
     if (m == 0) return -1;
     return kForward ? lanes::firstIn<U>(m) : lanes::lastIn<U>(m);
