@@ -204,12 +204,15 @@ NUQ_LANE uint32_t halvesHits(const typename C::Unit* src, int32_t len, const C& 
   return hits16(c, x16::load(p)) | hits16(c, x16::load(p + b - 16)) << (b - 16);
 }
 
-// The same for 4 to 15 bytes.
+// The same for 4 to 32 bytes (256-bit classes) or 4 to 15 (128-bit ones,
+// whose longer strings take halvesHits before).
 template <class C>
 NUQ_LANE uint32_t pairHits(const typename C::Unit* src, int32_t len, const C& c) {
   namespace x16 = lanes::x16;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(src);
   const uint32_t b = static_cast<uint32_t>(len) * sizeof(typename C::Unit);
+  if constexpr (lanes::kWide)
+    if (b >= 16) return halvesHits(src, len, c);
   if (b < 8) return x16::joinPair<4>(hits16(c, x16::load4Pair(p, p + b - 4)), b);
   return x16::joinPair<8>(hits16(c, x16::load8Pair(p, p + b - 8)), b);
 }
@@ -327,19 +330,17 @@ NUQ_LANE int32_t scan(const typename C::Unit* src, int32_t len, const C& c, Long
   using U = typename C::Unit;
   constexpr int32_t kPairMax = static_cast<int32_t>(32 / sizeof(U));  // elements of the 16-byte pair paths
   if (len <= kPairMax) [[likely]] {
-    // 16 to 32 bytes with an exit of their own: tested first on 128-bit
-    // classes, where they are two blocks; after the shortest strings on
-    // 256-bit ones, where that order measures best below 16 bytes.
-    const auto halves = [&] {
-      const uint32_t m = halvesHits(src, len, c);
-      if (m == 0) return -1;
-      return kForward ? lanes::firstIn<U>(m) : lanes::lastIn<U>(m);
-    };
-    if constexpr (!lanes::kWide)
-      if (len >= static_cast<int32_t>(16 / sizeof(U))) return halves();
+    // On 128-bit classes 16 to 32 bytes (two blocks) first, with an exit of
+    // their own; on 256-bit ones (one block) they share the exit of the
+    // shorter loads, which measures best there below 16 bytes.
+    if constexpr (!lanes::kWide) {
+      if (len >= static_cast<int32_t>(16 / sizeof(U))) {
+        const uint32_t m = halvesHits(src, len, c);
+        if (m == 0) return -1;
+        return kForward ? lanes::firstIn<U>(m) : lanes::lastIn<U>(m);
+      }
+    }
     if (len < static_cast<int32_t>(4 / sizeof(U))) return inTiny<kForward>(src, len, c);
-    if constexpr (lanes::kWide)
-      if (len >= static_cast<int32_t>(16 / sizeof(U))) return halves();
     const uint32_t m = pairHits(src, len, c);
     if (m == 0) return -1;
     return kForward ? lanes::firstIn<U>(m) : lanes::lastIn<U>(m);
