@@ -390,6 +390,13 @@ NUQ_LANE int32_t inHitPass(const C& c, const typename C::Unit* p) {
   return kFar + pickTwo<kForward, C>(stepHits(c, p + kFar), stepHits(c, p + kFar + E), E);
 }
 
+// On the hit path of a pass loop of a 128-bit class: the lanes are loaded
+// and compared again rather than kept from the loop's test, which would
+// cost a register copy per block on every step (two-operand instructions).
+NUQ_LANE void freshLanes() {
+  if constexpr (!lanes::kWide) asm volatile("" ::: "memory");
+}
+
 // Forward, len >= kPass<C>: the first pass; then passes that start on a
 // block boundary (where an element can lie on one), two per step, one test
 // for both; the one pass that may still fit; last the pass that ends at len.
@@ -408,6 +415,7 @@ NUQ_LANE int32_t forwardLong(const typename C::Unit* src, int32_t len, const C& 
   const U* p = src + (P - E + lanes::elementsToBoundary(src));
   for (; lastPass - p >= P; p += 2 * P) {
     if (twoPassHits(c, p)) {
+      freshLanes();
       const int32_t i = static_cast<int32_t>(p - src);
       if (passHits(c, p)) return i + inHitPass<true>(c, p);
       return i + P + inHitPass<true>(c, p + P);
@@ -438,6 +446,7 @@ NUQ_LANE int32_t backwardLong(const typename C::Unit* src, int32_t len, const C&
   const U* const firstPassEnd = src + P;
   for (; q - firstPassEnd >= P; q -= 2 * P) {
     if (twoPassHits(c, q - 2 * P)) {
+      freshLanes();
       const int32_t j = static_cast<int32_t>(q - src);
       if (passHits(c, q - P)) return j - P + inHitPass<false>(c, q - P);
       return j - 2 * P + inHitPass<false>(c, q - 2 * P);
