@@ -390,11 +390,12 @@ NUQ_LANE int32_t inHitPass(const C& c, const typename C::Unit* p) {
   return kFar + pickTwo<kForward, C>(stepHits(c, p + kFar), stepHits(c, p + kFar + E), E);
 }
 
-// On the hit path of a pass loop of a 128-bit class: the lanes are loaded
-// and compared again rather than kept from the loop's test, which would
-// cost a register copy per block on every step (two-operand instructions).
+// On the hit path of a pass loop: the lanes are loaded and compared again
+// rather than kept from the loop's test, which would cost a register copy
+// per block on every step on 128-bit classes (two-operand instructions) and
+// spills on 32-bit targets (eight vector registers).
 NUQ_LANE void freshLanes() {
-  if constexpr (!lanes::kWide) asm volatile("" ::: "memory");
+  if constexpr (!lanes::kWide || sizeof(void*) == 4) asm volatile("" ::: "memory");
 }
 
 // Forward, len >= kPass<C>: the first pass; then passes that start on a
