@@ -195,17 +195,24 @@ NUQ_LANE int32_t inTiny(const typename C::Unit* src, int32_t len, const C& c) {
   }
 }
 
-// Hit mask of a string of 4 to 32 bytes: bit b for byte b of the string.
+// Hit mask of a string of 16 to 32 bytes: bit b for byte b of the string.
+template <class C>
+NUQ_LANE uint32_t halvesHits(const typename C::Unit* src, int32_t len, const C& c) {
+  namespace x16 = lanes::x16;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(src);
+  const uint32_t b = static_cast<uint32_t>(len) * sizeof(typename C::Unit);
+  return hits16(c, x16::load(p)) | hits16(c, x16::load(p + b - 16)) << (b - 16);
+}
+
+// The same for 4 to 32 bytes (256-bit classes) or 4 to 15 (128-bit ones,
+// whose longer strings take halvesHits before).
 template <class C>
 NUQ_LANE uint32_t pairHits(const typename C::Unit* src, int32_t len, const C& c) {
   namespace x16 = lanes::x16;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(src);
   const uint32_t b = static_cast<uint32_t>(len) * sizeof(typename C::Unit);
-  if (b >= 16) {
-    const uint32_t lo = hits16(c, x16::load(p));
-    const uint32_t hi = hits16(c, x16::load(p + b - 16));
-    return lo | hi << (b - 16);
-  }
+  if constexpr (lanes::kWide)
+    if (b >= 16) return halvesHits(src, len, c);
   if (b < 8) return x16::joinPair<4>(hits16(c, x16::load4Pair(p, p + b - 4)), b);
   return x16::joinPair<8>(hits16(c, x16::load8Pair(p, p + b - 8)), b);
 }
@@ -248,7 +255,13 @@ template <bool kForward, class C>
 NUQ_LANE int32_t pickFour(Reg l0, Reg l1, Reg l2, Reg l3, int32_t at2) {
   constexpr int32_t E = C::kStep;
   using Pair = std::conditional_t<kBytes == 16, uint32_t, uint64_t>;
-  if constexpr (kForward && sizeof(Pair) <= sizeof(void*)) {
+  if constexpr (!kForward && kBytes == 16) {
+    // Backward with 32-bit pair masks: the select as well.
+    const uint32_t lo = hits<C>(l0) | hits<C>(l1) << kBytes;
+    const uint32_t hi = hits<C>(l2) | hits<C>(l3) << kBytes;
+    return hi ? at2 + (31 - static_cast<int32_t>(std::countl_zero(hi))) / kBitsPer<C>
+              : (31 - static_cast<int32_t>(std::countl_zero(lo))) / kBitsPer<C>;
+  } else if constexpr (kForward && sizeof(Pair) <= sizeof(void*)) {
     const Pair lo = hits<C>(l0) | static_cast<Pair>(hits<C>(l1)) << kBytes;
     const Pair hi = hits<C>(l2) | static_cast<Pair>(hits<C>(l3)) << kBytes;
     return lo ? static_cast<int32_t>(std::countr_zero(lo)) / kBitsPer<C>
@@ -317,6 +330,16 @@ NUQ_LANE int32_t scan(const typename C::Unit* src, int32_t len, const C& c, Long
   using U = typename C::Unit;
   constexpr int32_t kPairMax = static_cast<int32_t>(32 / sizeof(U));  // elements of the 16-byte pair paths
   if (len <= kPairMax) [[likely]] {
+    // On 128-bit classes 16 to 32 bytes (two blocks) first, with an exit of
+    // their own; on 256-bit ones (one block) they share the exit of the
+    // shorter loads, which measures best there below 16 bytes.
+    if constexpr (!lanes::kWide) {
+      if (len >= static_cast<int32_t>(16 / sizeof(U))) {
+        const uint32_t m = halvesHits(src, len, c);
+        if (m == 0) return -1;
+        return kForward ? lanes::firstIn<U>(m) : lanes::lastIn<U>(m);
+      }
+    }
     if (len < static_cast<int32_t>(4 / sizeof(U))) return inTiny<kForward>(src, len, c);
     const uint32_t m = pairHits(src, len, c);
     if (m == 0) return -1;
@@ -367,6 +390,14 @@ NUQ_LANE int32_t inHitPass(const C& c, const typename C::Unit* p) {
   return kFar + pickTwo<kForward, C>(stepHits(c, p + kFar), stepHits(c, p + kFar + E), E);
 }
 
+// On the hit path of a pass loop: the lanes are loaded and compared again
+// rather than kept from the loop's test, which would cost a register copy
+// per block on every step on 128-bit classes (two-operand instructions) and
+// spills on 32-bit targets (eight vector registers).
+NUQ_LANE void freshLanes() {
+  if constexpr (!lanes::kWide || sizeof(void*) == 4) asm volatile("" ::: "memory");
+}
+
 // Forward, len >= kPass<C>: the first pass; then passes that start on a
 // block boundary (where an element can lie on one), two per step, one test
 // for both; the one pass that may still fit; last the pass that ends at len.
@@ -385,6 +416,7 @@ NUQ_LANE int32_t forwardLong(const typename C::Unit* src, int32_t len, const C& 
   const U* p = src + (P - E + lanes::elementsToBoundary(src));
   for (; lastPass - p >= P; p += 2 * P) {
     if (twoPassHits(c, p)) {
+      freshLanes();
       const int32_t i = static_cast<int32_t>(p - src);
       if (passHits(c, p)) return i + inHitPass<true>(c, p);
       return i + P + inHitPass<true>(c, p + P);
@@ -415,6 +447,7 @@ NUQ_LANE int32_t backwardLong(const typename C::Unit* src, int32_t len, const C&
   const U* const firstPassEnd = src + P;
   for (; q - firstPassEnd >= P; q -= 2 * P) {
     if (twoPassHits(c, q - 2 * P)) {
+      freshLanes();
       const int32_t j = static_cast<int32_t>(q - src);
       if (passHits(c, q - P)) return j - P + inHitPass<false>(c, q - P);
       return j - 2 * P + inHitPass<false>(c, q - 2 * P);
