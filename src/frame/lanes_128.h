@@ -79,6 +79,12 @@ NUQ_LANE Reg narrow16(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
 // -- search --
 // -- trims --
 // -- compare --
+// A block holds one 16-byte half only: there is no block of two, and code
+// that names joinHalves does so under `if constexpr (kWide)` (declared, never
+// defined, so that such code compiles for this class too).
+NUQ_LANE Reg joinHalves(__m128i lo, __m128i hi);
+// A 16-byte register is a block.
+NUQ_LANE Reg fromHalf(__m128i v) { return v; }
 // -- case --
 // -- hashes --
 // -- substring --

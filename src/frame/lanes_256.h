@@ -88,6 +88,13 @@ NUQ_LANE Reg narrow16(Reg a, Reg b) {
 // -- search --
 // -- trims --
 // -- compare --
+// A block of two 16-byte halves: lo in the low lanes, hi in the high ones.
+NUQ_LANE Reg joinHalves(__m128i lo, __m128i hi) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+// A 16-byte register as the low half of a block whose high half is
+// undefined (only the low lanes' results may be used).
+NUQ_LANE Reg fromHalf(__m128i v) { return _mm256_castsi128_si256(v); }
 // -- case --
 // -- hashes --
 // -- substring --

@@ -1,0 +1,256 @@
+// The pairwise walk of the comparisons: two strings of one length, looked at
+// upwards to the lowest unit at which a classifier sees them differ. Written
+// once over the lane vocabulary for the plain compare and the
+// case-insensitive ones, and compiled for every vector class (v2: blocks of
+// 32 bytes, s4: of 16).
+//
+// A classifier tells the lanes that differ by marking the others:
+// agree(x, y) is all ones in each lane where the blocks x and y agree, so
+// that one AND per block gathers a whole group of blocks under one test. A
+// lane left clear is an event. Events are looked at in ascending order
+// through the classifier's event(unit), which gives the answer, or kGoOn
+// where the event turns out to be no difference; look(unit) does the same
+// for a unit no vector path has seen. A classifier C for units U has
+//   kLaneBytes          the width of the lanes agree() works on (1 for
+//                       bytes, or sizeof(U)): every block starts at a
+//                       multiple of it from the string's start;
+//   kFirstEventSettles  whether every event is a difference (the answer is
+//                       the first event's);
+//   kWords              whether differWord(x, y) exists: for words of 4 and
+//                       8 bytes of both strings, a word whose lowest set bit
+//                       lies in the lowest byte that differs, 0 when none
+//                       does; the 4 to 15 bytes then go through general
+//                       registers (shorter latency than a vector compare and
+//                       its mask; 8-byte words only where general registers
+//                       hold 64 bits);
+//   kGoOn, end()        "not settled here", and the answer when nothing is.
+//
+// The load classes, in bytes (B is the block, lanes::kBytes; a pass P is
+// kPassBlocks blocks). Each covers the strings exactly with loads at the
+// start and loads that end at the end:
+//   0 to 3          unit by unit;
+//   4 to 7, 8 to 15 two words of 4 or 8 bytes per string, side by side in
+//                   one 16-byte register where they go through the lanes;
+//   16 to 32        two 16-byte loads (one block of two halves where a
+//                   block is 32 bytes, two blocks where it is 16);
+//   33 to 2B        two blocks (no such length where B is 16);
+//   2B + 1 to P - 1 four blocks, two at the start and two ending at the end;
+//   P to 2P         one pass at the start and one ending at the end;
+//   beyond          one pass at the start, then passes from the first block
+//                   boundary of the first string on (aligned loads there),
+//                   and a last pass that ends at the end.
+// A group of loads (a pair, two blocks, a pass) has one test. Loads overlap
+// only over units of the same group looked at first from below, or of
+// earlier groups that had no answer there: looking at such a unit again
+// changes nothing, so the events are looked at in ascending order and the
+// first answer is the lowest one. Nothing outside [a, a + len) and
+// [b, b + len) is read, not even within the same page.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "frame/lanes.h"
+
+namespace nuq::NUQ_VARIANT::compare_walk {
+
+using lanes::Bits;
+using lanes::Reg;
+namespace x16 = lanes::x16;
+
+inline constexpr std::size_t kBlockBytes = lanes::kBytes;
+inline constexpr std::size_t kPassBlocks = 4;  // blocks per pass (written out in passAt)
+inline constexpr std::size_t kPassBytes = kPassBlocks * kBlockBytes;
+inline constexpr std::size_t kHalfBytes = 16;  // the widest load of the short paths
+inline constexpr std::size_t kWordBytes = 4;   // the narrowest pair: two 32-bit words
+// The mask of a block without events: one bit per byte.
+inline constexpr Bits kAllAgree = static_cast<Bits>((uint64_t{1} << kBlockBytes) - 1);
+// Whether the masks of two blocks fit one general register side by side.
+inline constexpr bool kPairInWord = 2 * kBlockBytes <= 8 * sizeof(std::uintptr_t);
+using PairBits = std::conditional_t<(2 * kBlockBytes > 32), uint64_t, uint32_t>;
+
+template <class P>
+NUQ_LANE const P* at(const P* p, std::size_t byte) {
+  return reinterpret_cast<const P*>(reinterpret_cast<const uint8_t*>(p) + byte);
+}
+
+// The answer from an event mask: bit k stands for byte lo + k below w and
+// for byte hi + (k - w) from w on (lo <= hi); kGoOn when no event settles.
+// The mask is not 0.
+template <class U, class C, class M>
+NUQ_LANE int32_t settle(const C& c, M events, std::size_t w, std::size_t lo, std::size_t hi) {
+  do {
+    const std::size_t k = static_cast<std::size_t>(std::countr_zero(events));
+    const std::size_t byte = k < w ? lo + k : hi + (k - w);
+    const int32_t r = c.event(byte / sizeof(U));
+    if constexpr (C::kFirstEventSettles) {
+      return r;
+    } else {
+      if (r != C::kGoOn) return r;
+      // Every bit of that unit: it is done.
+      events &= ~(static_cast<M>((1u << sizeof(U)) - 1) << (k & ~(sizeof(U) - 1)));
+    }
+  } while (events != 0);
+  return C::kGoOn;
+}
+
+// The answer from the agreeing lanes of two blocks, e0 at byte lo and e1 at
+// byte hi (lo <= hi <= lo + B); kGoOn when none settles. Side by side in one mask where a general register holds both.
+template <class U, class C>
+NUQ_LANE int32_t settlePair(const C& c, Reg e0, Reg e1, std::size_t lo, std::size_t hi) {
+  if constexpr (kPairInWord) {
+    const PairBits agree = static_cast<PairBits>(lanes::bits(e0)) | static_cast<PairBits>(lanes::bits(e1)) << kBlockBytes;
+    const auto events = static_cast<PairBits>(~agree);
+    return events != 0 ? settle<U>(c, events, kBlockBytes, lo, hi) : C::kGoOn;
+  } else {
+    if (const Bits events = ~lanes::bits(e0) & kAllAgree; events != 0)
+      if (const int32_t r = settle<U>(c, events, kBlockBytes, lo, lo); r != C::kGoOn) return r;
+    const Bits events = ~lanes::bits(e1) & kAllAgree;
+    return events != 0 ? settle<U>(c, events, kBlockBytes, hi, hi) : C::kGoOn;
+  }
+}
+
+// Four blocks at byte offsets o, o + B, o + second and o + second + B of
+// both strings (0 < second <= 2B: the later two skip no byte after the
+// first two), under one test. x and y point at offset o; the first
+// string's loads are aligned ones where `aligned`.
+template <class U, bool aligned, class C>
+NUQ_LANE int32_t fourBlocks(const C& c, const U* a, const uint8_t* x, const uint8_t* y, std::size_t second) {
+  const auto loadA = [](const uint8_t* p) { return aligned ? lanes::loadAligned(p) : lanes::load(p); };
+  const Reg e0 = c.agree(loadA(x), lanes::load(y));
+  const Reg e1 = c.agree(loadA(x + kBlockBytes), lanes::load(y + kBlockBytes));
+  const Reg e2 = c.agree(lanes::load(x + second), lanes::load(y + second));
+  const Reg e3 = c.agree(lanes::load(x + second + kBlockBytes), lanes::load(y + second + kBlockBytes));
+  const Reg all = lanes::and_(lanes::and_(e0, e1), lanes::and_(e2, e3));
+  if (lanes::bits(all) == kAllAgree) [[likely]]
+    return C::kGoOn;
+  const std::size_t o = static_cast<std::size_t>(x - reinterpret_cast<const uint8_t*>(a));
+  if (const int32_t r = settlePair<U>(c, e0, e1, o, o + kBlockBytes); r != C::kGoOn) return r;
+  return settlePair<U>(c, e2, e3, o + second, o + second + kBlockBytes);
+}
+
+// Strings of P bytes or more: a pass at the start, aligned passes, and a
+// last one that ends at the end. Inline too: a call would make every export
+// save registers and align its stack for it, on the short paths as well.
+template <class U, class C>
+NUQ_LANE int32_t passes(const C& c, const U* a, const U* b, std::size_t bytes) {
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+  if (const int32_t r = fourBlocks<U, false>(c, a, pa, pb, 2 * kBlockBytes); r != C::kGoOn) return r;
+  const std::size_t lastPass = bytes - kPassBytes;  // the last pass that fits starts here
+  if (bytes > 2 * kPassBytes) {
+    // Bytes [0, start) are done: start is the last block boundary of the
+    // first string inside the first pass (or its end where blocks of whole
+    // lanes cannot start on a boundary), so the passes that follow may
+    // overlap the first one but never skip a byte. The loop steps the two
+    // pointers and nothing else; offsets are worked out where a pass stops.
+    const std::size_t misalign = reinterpret_cast<std::uintptr_t>(pa) % kBlockBytes;
+    const bool aligned = misalign % C::kLaneBytes == 0;
+    const std::size_t start = kPassBytes - (aligned ? misalign : 0);
+    const uint8_t* const lastA = pa + lastPass;
+    const uint8_t* x = pa + start;
+    const uint8_t* y = pb + start;
+    const auto run = [&](auto alignedLoads) {
+      for (; x <= lastA; x += kPassBytes, y += kPassBytes)
+        if (const int32_t r = fourBlocks<U, alignedLoads.value>(c, a, x, y, 2 * kBlockBytes); r != C::kGoOn) [[unlikely]]
+          return r;
+      return C::kGoOn;
+    };
+    if constexpr (C::kLaneBytes == 1) {
+      if (const int32_t r = run(std::true_type{}); r != C::kGoOn) return r;
+    } else {
+      if (const int32_t r = aligned ? run(std::true_type{}) : run(std::false_type{}); r != C::kGoOn) return r;
+    }
+    if (x == pa + bytes) return c.end();
+  }
+  // The last pass ends at the end and starts at or before the first byte
+  // not yet looked at.
+  const int32_t r = fourBlocks<U, false>(c, a, pa + lastPass, pb + lastPass, 2 * kBlockBytes);
+  return r != C::kGoOn ? r : c.end();
+}
+
+// The answer for the strings a and b of len units under the classifier c.
+template <class U, class C>
+NUQ_LANE int32_t walk(const C& c, const U* a, const U* b, int32_t len) {
+  const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+  const auto settled = [&c](int32_t r) { return r != C::kGoOn ? r : c.end(); };
+  if (bytes <= 2 * kHalfBytes) [[likely]] {
+    if (bytes >= kHalfBytes) {
+      const std::size_t last = bytes - kHalfBytes;
+      if constexpr (lanes::kWide) {
+        // Both halves in one block: one test, one mask.
+        const Reg x = lanes::joinHalves(x16::load(pa), x16::load(pa + last));
+        const Reg y = lanes::joinHalves(x16::load(pb), x16::load(pb + last));
+        const Bits events = ~lanes::bits(c.agree(x, y));
+        return events != 0 ? settled(settle<U>(c, events, kHalfBytes, 0, last)) : c.end();
+      } else {
+        const Reg e0 = c.agree(lanes::load(pa), lanes::load(pb));
+        const Reg e1 = c.agree(lanes::load(pa + last), lanes::load(pb + last));
+        if (lanes::bits(lanes::and_(e0, e1)) == kAllAgree) return c.end();
+        return settled(settlePair<U>(c, e0, e1, 0, last));
+      }
+    }
+    if (bytes >= kWordBytes) {
+      if constexpr (C::kWords) {
+        const auto pairOf = [&](auto word) -> int32_t {
+          using W = decltype(word);
+          constexpr std::size_t w = sizeof(W);
+          const W lo = c.differWord(lanes::loadUnit<W>(pa), lanes::loadUnit<W>(pb));
+          const W hi = c.differWord(lanes::loadUnit<W>(pa + bytes - w), lanes::loadUnit<W>(pb + bytes - w));
+          if ((lo | hi) == 0) return c.end();
+          // x86 is little-endian: the lowest set bit lies in the lowest differing byte.
+          const std::size_t byte = lo != 0 ? static_cast<std::size_t>(std::countr_zero(lo)) / 8
+                                           : bytes - w + static_cast<std::size_t>(std::countr_zero(hi)) / 8;
+          return c.event(byte / sizeof(U));
+        };
+        if (bytes < 8) return pairOf(uint32_t{});
+        if constexpr (sizeof(std::uintptr_t) == 8) return pairOf(uint64_t{});
+      }
+      // Two words per string side by side in the low lanes of a register:
+      // 8 bytes each from 8 bytes on, 4 below.
+      const auto pairOf = [&](auto width) -> int32_t {
+        constexpr std::size_t w = decltype(width)::value;
+        const auto load = [&](const uint8_t* p) {
+          if constexpr (w == 8)
+            return lanes::fromHalf(x16::load8Pair(p, p + bytes - 8));
+          else
+            return lanes::fromHalf(x16::load4Pair(p, p + bytes - 4));
+        };
+        const Bits events = ~lanes::bits(c.agree(load(pa), load(pb))) & ((Bits{1} << (2 * w)) - 1);
+        return events != 0 ? settled(settle<U>(c, events, w, 0, bytes - w)) : c.end();
+      };
+      if (bytes >= 8) return pairOf(std::integral_constant<std::size_t, 8>{});
+      return pairOf(std::integral_constant<std::size_t, 4>{});
+    }
+    // Below 4 bytes: 1 to 3 units of 8 bits, or one of 16, at fixed indices.
+    if (len == 0) return c.end();
+    if (const int32_t r = c.look(0); r != C::kGoOn) return r;
+    if constexpr (sizeof(U) == 1) {
+      if (len > 1)
+        if (const int32_t r = c.look(1); r != C::kGoOn) return r;
+      if (len > 2)
+        if (const int32_t r = c.look(2); r != C::kGoOn) return r;
+    }
+    return c.end();
+  }
+  if (bytes <= 2 * kBlockBytes) {
+    // Two blocks, the second ending at the end (lengths that exist only
+    // where a block is wider than 16 bytes).
+    const std::size_t last = bytes - kBlockBytes;
+    const Reg e0 = c.agree(lanes::load(pa), lanes::load(pb));
+    const Reg e1 = c.agree(lanes::load(pa + last), lanes::load(pb + last));
+    if (lanes::bits(lanes::and_(e0, e1)) == kAllAgree) return c.end();
+    return settled(settlePair<U>(c, e0, e1, 0, last));
+  }
+  if (bytes < kPassBytes) {
+    // Four blocks, the last two ending at the end.
+    return settled(fourBlocks<U, false>(c, a, pa, pb, bytes - 2 * kBlockBytes));
+  }
+  return passes(c, a, b, bytes);
+}
+
+}  // namespace nuq::NUQ_VARIANT::compare_walk
