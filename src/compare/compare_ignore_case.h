@@ -16,9 +16,11 @@ enum class CaseFold { Latin, Table };
 namespace NUQ_VARIANT {
 
 // The folded unit, widened so that two of them subtract without wrapping:
-// the plain fold of every variant's kernel.
+// the plain fold of every variant's kernel. Always inlined: the vector
+// kernels look at a unit on their paths out, where a call would cost more
+// than the fold.
 template <CaseFold F, class U>
-inline int32_t foldUnit(U unit) {
+[[gnu::always_inline]] inline int32_t foldUnit(U unit) {
   if constexpr (F == CaseFold::Latin) {
     return latinToLower(unit);
   } else {

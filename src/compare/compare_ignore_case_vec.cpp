@@ -46,14 +46,14 @@ struct FoldLanes {
   static constexpr U kLettersEnd = static_cast<U>(kSignBit + kLatinLetters);  // signed: below it, a letter
 };
 
-// A unit value in every lane, built from a general register: loaded as a
-// constant it would need the module's data address, which 32-bit code sets
-// up by a call on every entry to an export.
+// A unit value in every lane of a 32-bit word, to splat from a general
+// register: loaded as a constant, a splat would need the module's data
+// address, which 32-bit code sets up by a call on every entry to an export.
 template <class U>
-NUQ_LANE lanes::Reg splatFromWord(U value) {
+NUQ_LANE uint32_t splatWord(U value) {
   uint32_t word = static_cast<uint32_t>(value) * (sizeof(U) == 1 ? 0x01010101u : 0x00010001u);
   asm("" : "+r"(word));  // keeps the compiler from turning it into a constant again
-  return lanes::splat32(word);
+  return word;
 }
 
 // The folded difference; the answer is fold(first[i]) - fold(second[i]) at
@@ -66,15 +66,19 @@ struct FoldedDifference {
   static constexpr std::size_t kLaneBytes = sizeof(U);
   static constexpr bool kFirstEventSettles = F == CaseFold::Latin;  // an event is a difference
   static constexpr bool kWords = false;
+  static constexpr bool kJoinHalves = true;
   static constexpr int32_t kGoOn = 0;
 
-  NUQ_LANE lanes::Reg agree(lanes::Reg x, lanes::Reg y) const {
+  template <class R>
+  NUQ_LANE R agree(R x, R y) const {
     using L = FoldLanes<U>;
-    const lanes::Reg caseBit = splatFromWord(L::kCaseBit);
-    const lanes::Reg small = lanes::or_(x, caseBit);
-    const lanes::Reg letter = lanes::gt<U>(splatFromWord(L::kLettersEnd), lanes::add<U>(small, splatFromWord(L::kToLowest)));
-    const lanes::Reg partner = lanes::eq<U>(lanes::xor_(x, y), caseBit);
-    return lanes::or_(lanes::eq<U>(x, y), lanes::and_(letter, partner));
+    using On = compare_walk::On<R>;
+    const R caseBit = On::splat32(splatWord(L::kCaseBit));
+    const R small = On::or_(x, caseBit);
+    const R letter = On::template gt<U>(On::splat32(splatWord(L::kLettersEnd)),
+                                        On::template add<U>(small, On::splat32(splatWord(L::kToLowest))));
+    const R partner = On::template eq<U>(On::xor_(x, y), caseBit);
+    return On::or_(On::template eq<U>(x, y), On::and_(letter, partner));
   }
   NUQ_LANE int32_t look(std::size_t i) const {
     return foldUnit<F>(lanes::loadUnit<U>(first + i)) - foldUnit<F>(lanes::loadUnit<U>(second + i));

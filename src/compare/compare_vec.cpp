@@ -34,9 +34,13 @@ struct UnequalBytes {
   static constexpr std::size_t kLaneBytes = 1;
   static constexpr bool kFirstEventSettles = true;
   static constexpr bool kWords = true;
+  static constexpr bool kJoinHalves = false;
   static constexpr int32_t kGoOn = -1;  // never an index
 
-  NUQ_LANE lanes::Reg agree(lanes::Reg x, lanes::Reg y) const { return lanes::eq8(x, y); }
+  template <class R>
+  NUQ_LANE R agree(R x, R y) const {
+    return compare_walk::On<R>::template eq<uint8_t>(x, y);
+  }
   template <class W>
   NUQ_LANE W differWord(W x, W y) const {
     return x ^ y;

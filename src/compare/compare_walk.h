@@ -5,7 +5,8 @@
 // 32 bytes, s4: of 16).
 //
 // A classifier tells the lanes that differ by marking the others:
-// agree(x, y) is all ones in each lane where the blocks x and y agree, so
+// agree(x, y) is all ones in each lane where the blocks (or the 16-byte
+// registers of the short paths) x and y agree, so
 // that one AND per block gathers a whole group of blocks under one test. A
 // lane left clear is an event. Events are looked at in ascending order
 // through the classifier's event(unit), which gives the answer, or kGoOn
@@ -16,6 +17,10 @@
 //                       multiple of it from the string's start;
 //   kFirstEventSettles  whether every event is a difference (the answer is
 //                       the first event's);
+//   kJoinHalves         whether 16 to 32 bytes go as one block of two
+//                       16-byte halves where a block is 32 bytes (a
+//                       classifier of many operations), not as two
+//                       16-byte registers;
 //   kWords              whether differWord(x, y) exists: for words of 4 and
 //                       8 bytes of both strings, a word whose lowest set bit
 //                       lies in the lowest byte that differs, 0 when none
@@ -31,15 +36,15 @@
 //   0 to 3          unit by unit;
 //   4 to 7, 8 to 15 two words of 4 or 8 bytes per string, side by side in
 //                   one 16-byte register where they go through the lanes;
-//   16 to 32        two 16-byte loads (one block of two halves where a
-//                   block is 32 bytes, two blocks where it is 16);
+//   16 to 32        two 16-byte loads;
 //   33 to 2B        two blocks (no such length where B is 16);
 //   2B + 1 to P - 1 four blocks, two at the start and two ending at the end;
 //   P to 2P         one pass at the start and one ending at the end;
 //   beyond          one pass at the start, then passes from the first block
 //                   boundary of the first string on (aligned loads there),
 //                   and a last pass that ends at the end.
-// A group of loads (a pair, two blocks, a pass) has one test. Loads overlap
+// A group of loads (a pair of loads, four blocks, a pass) has one test; of
+// two blocks, the one at the start is tested first. Loads overlap
 // only over units of the same group looked at first from below, or of
 // earlier groups that had no answer there: looking at such a unit again
 // changes nothing, so the events are looked at in ascending order and the
@@ -71,6 +76,36 @@ inline constexpr Bits kAllAgree = static_cast<Bits>((uint64_t{1} << kBlockBytes)
 inline constexpr bool kPairInWord = 2 * kBlockBytes <= 8 * sizeof(std::uintptr_t);
 using PairBits = std::conditional_t<(2 * kBlockBytes > 32), uint64_t, uint32_t>;
 
+// The lane operations of the classifiers, on a block (R = Reg) and on the
+// 16-byte registers of the short paths (R = x16::R, the same type where a
+// block is 16 bytes): agree() is written once as a template over R.
+template <class R, bool = sizeof(R) == kBlockBytes>
+struct On {  // blocks
+  NUQ_LANE static R and_(R a, R b) { return lanes::and_(a, b); }
+  NUQ_LANE static R or_(R a, R b) { return lanes::or_(a, b); }
+  NUQ_LANE static R xor_(R a, R b) { return lanes::xor_(a, b); }
+  NUQ_LANE static R splat32(uint32_t v) { return lanes::splat32(v); }
+  template <class U>
+  NUQ_LANE static R eq(R a, R b) { return lanes::eq<U>(a, b); }
+  template <class U>
+  NUQ_LANE static R add(R a, R b) { return lanes::add<U>(a, b); }
+  template <class U>
+  NUQ_LANE static R gt(R a, R b) { return lanes::gt<U>(a, b); }
+};
+template <class R>
+struct On<R, false> {  // 16-byte registers where a block is wider
+  NUQ_LANE static R and_(R a, R b) { return x16::and_(a, b); }
+  NUQ_LANE static R or_(R a, R b) { return x16::or_(a, b); }
+  NUQ_LANE static R xor_(R a, R b) { return x16::xor_(a, b); }
+  NUQ_LANE static R splat32(uint32_t v) { return x16::splat32(v); }
+  template <class U>
+  NUQ_LANE static R eq(R a, R b) { return x16::eq<U>(a, b); }
+  template <class U>
+  NUQ_LANE static R add(R a, R b) { return x16::add<U>(a, b); }
+  template <class U>
+  NUQ_LANE static R gt(R a, R b) { return x16::gt<U>(a, b); }
+};
+
 template <class P>
 NUQ_LANE const P* at(const P* p, std::size_t byte) {
   return reinterpret_cast<const P*>(reinterpret_cast<const uint8_t*>(p) + byte);
@@ -96,18 +131,26 @@ NUQ_LANE int32_t settle(const C& c, M events, std::size_t w, std::size_t lo, std
   return C::kGoOn;
 }
 
+// The events of one block's agreeing lanes: bit k for byte k.
+NUQ_LANE Bits blockEvents(Reg e) { return ~lanes::bits(e) & kAllAgree; }
+
+// The events of two blocks side by side (where a general register holds
+// both): bits [0, B) for the block e0, bits [B, 2B) for e1.
+NUQ_LANE PairBits pairEvents(Reg e0, Reg e1) {
+  return static_cast<PairBits>(~(static_cast<PairBits>(lanes::bits(e0)) | static_cast<PairBits>(lanes::bits(e1)) << kBlockBytes));
+}
+
 // The answer from the agreeing lanes of two blocks, e0 at byte lo and e1 at
-// byte hi (lo <= hi <= lo + B); kGoOn when none settles. Side by side in one mask where a general register holds both.
+// byte hi (lo <= hi <= lo + B); kGoOn when none settles.
 template <class U, class C>
 NUQ_LANE int32_t settlePair(const C& c, Reg e0, Reg e1, std::size_t lo, std::size_t hi) {
   if constexpr (kPairInWord) {
-    const PairBits agree = static_cast<PairBits>(lanes::bits(e0)) | static_cast<PairBits>(lanes::bits(e1)) << kBlockBytes;
-    const auto events = static_cast<PairBits>(~agree);
+    const PairBits events = pairEvents(e0, e1);
     return events != 0 ? settle<U>(c, events, kBlockBytes, lo, hi) : C::kGoOn;
   } else {
-    if (const Bits events = ~lanes::bits(e0) & kAllAgree; events != 0)
+    if (const Bits events = blockEvents(e0); events != 0)
       if (const int32_t r = settle<U>(c, events, kBlockBytes, lo, lo); r != C::kGoOn) return r;
-    const Bits events = ~lanes::bits(e1) & kAllAgree;
+    const Bits events = blockEvents(e1);
     return events != 0 ? settle<U>(c, events, kBlockBytes, hi, hi) : C::kGoOn;
   }
 }
@@ -118,17 +161,46 @@ NUQ_LANE int32_t settlePair(const C& c, Reg e0, Reg e1, std::size_t lo, std::siz
 // string's loads are aligned ones where `aligned`.
 template <class U, bool aligned, class C>
 NUQ_LANE int32_t fourBlocks(const C& c, const U* a, const uint8_t* x, const uint8_t* y, std::size_t second) {
-  const auto loadA = [](const uint8_t* p) { return aligned ? lanes::loadAligned(p) : lanes::load(p); };
-  const Reg e0 = c.agree(loadA(x), lanes::load(y));
-  const Reg e1 = c.agree(loadA(x + kBlockBytes), lanes::load(y + kBlockBytes));
+  const Reg x0 = aligned ? lanes::loadAligned(x) : lanes::load(x);
+  const Reg x1 = aligned ? lanes::loadAligned(x + kBlockBytes) : lanes::load(x + kBlockBytes);
+  const Reg e0 = c.agree(x0, lanes::load(y));
+  const Reg e1 = c.agree(x1, lanes::load(y + kBlockBytes));
   const Reg e2 = c.agree(lanes::load(x + second), lanes::load(y + second));
   const Reg e3 = c.agree(lanes::load(x + second + kBlockBytes), lanes::load(y + second + kBlockBytes));
   const Reg all = lanes::and_(lanes::and_(e0, e1), lanes::and_(e2, e3));
   if (lanes::bits(all) == kAllAgree) [[likely]]
     return C::kGoOn;
   const std::size_t o = static_cast<std::size_t>(x - reinterpret_cast<const uint8_t*>(a));
-  if (const int32_t r = settlePair<U>(c, e0, e1, o, o + kBlockBytes); r != C::kGoOn) return r;
-  return settlePair<U>(c, e2, e3, o + second, o + second + kBlockBytes);
+  const std::size_t p = o + second;
+  if constexpr (C::kFirstEventSettles) {
+    // The first block (or pair of blocks) with an event holds the answer,
+    // and there is one.
+    if constexpr (kPairInWord) {
+      if (const PairBits events = pairEvents(e0, e1); events != 0)
+        return settle<U>(c, events, kBlockBytes, o, o + kBlockBytes);
+      return settle<U>(c, pairEvents(e2, e3), kBlockBytes, p, p + kBlockBytes);
+    } else {
+      if (const Bits events = blockEvents(e0); events != 0) return settle<U>(c, events, kBlockBytes, o, o);
+      if (const Bits events = blockEvents(e1); events != 0)
+        return settle<U>(c, events, kBlockBytes, o + kBlockBytes, o + kBlockBytes);
+      if (const Bits events = blockEvents(e2); events != 0) return settle<U>(c, events, kBlockBytes, p, p);
+      return settle<U>(c, blockEvents(e3), kBlockBytes, p + kBlockBytes, p + kBlockBytes);
+    }
+  } else {
+    if (const int32_t r = settlePair<U>(c, e0, e1, o, o + kBlockBytes); r != C::kGoOn) return r;
+    return settlePair<U>(c, e2, e3, p, p + kBlockBytes);
+  }
+}
+
+// Passes of four blocks from x and y while one fits before lastA, the
+// start of the last pass: the first answer, or kGoOn with x and y at the
+// first byte not looked at.
+template <class U, bool aligned, class C>
+NUQ_LANE int32_t passLoop(const C& c, const U* a, const uint8_t*& x, const uint8_t*& y, const uint8_t* lastA) {
+  for (; x <= lastA; x += kPassBytes, y += kPassBytes)
+    if (const int32_t r = fourBlocks<U, aligned>(c, a, x, y, 2 * kBlockBytes); r != C::kGoOn) [[unlikely]]
+      return r;
+  return C::kGoOn;
 }
 
 // Strings of P bytes or more: a pass at the start, aligned passes, and a
@@ -149,20 +221,14 @@ NUQ_LANE int32_t passes(const C& c, const U* a, const U* b, std::size_t bytes) {
     const std::size_t misalign = reinterpret_cast<std::uintptr_t>(pa) % kBlockBytes;
     const bool aligned = misalign % C::kLaneBytes == 0;
     const std::size_t start = kPassBytes - (aligned ? misalign : 0);
-    const uint8_t* const lastA = pa + lastPass;
     const uint8_t* x = pa + start;
     const uint8_t* y = pb + start;
-    const auto run = [&](auto alignedLoads) {
-      for (; x <= lastA; x += kPassBytes, y += kPassBytes)
-        if (const int32_t r = fourBlocks<U, alignedLoads.value>(c, a, x, y, 2 * kBlockBytes); r != C::kGoOn) [[unlikely]]
-          return r;
-      return C::kGoOn;
-    };
-    if constexpr (C::kLaneBytes == 1) {
-      if (const int32_t r = run(std::true_type{}); r != C::kGoOn) return r;
-    } else {
-      if (const int32_t r = aligned ? run(std::true_type{}) : run(std::false_type{}); r != C::kGoOn) return r;
-    }
+    int32_t r;
+    if constexpr (C::kLaneBytes == 1)
+      r = passLoop<U, true>(c, a, x, y, pa + lastPass);
+    else
+      r = aligned ? passLoop<U, true>(c, a, x, y, pa + lastPass) : passLoop<U, false>(c, a, x, y, pa + lastPass);
+    if (r != C::kGoOn) return r;
     if (x == pa + bytes) return c.end();
   }
   // The last pass ends at the end and starts at or before the first byte
@@ -171,62 +237,89 @@ NUQ_LANE int32_t passes(const C& c, const U* a, const U* b, std::size_t bytes) {
   return r != C::kGoOn ? r : c.end();
 }
 
+template <class C>
+NUQ_LANE int32_t settledOr(const C& c, int32_t r) {
+  return r != C::kGoOn ? r : c.end();
+}
+
+// 4 to 15 bytes in general registers: two words of W bytes per string, at
+// the start and ending at the end.
+template <class U, class W, class C>
+NUQ_LANE int32_t wordPair(const C& c, const uint8_t* pa, const uint8_t* pb, std::size_t bytes) {
+  constexpr std::size_t w = sizeof(W);
+  const W lo = c.differWord(lanes::loadUnit<W>(pa), lanes::loadUnit<W>(pb));
+  const W hi = c.differWord(lanes::loadUnit<W>(pa + bytes - w), lanes::loadUnit<W>(pb + bytes - w));
+  if ((lo | hi) == 0) return c.end();
+  // x86 is little-endian: the lowest set bit lies in the lowest differing byte.
+  const std::size_t byte = lo != 0 ? static_cast<std::size_t>(std::countr_zero(lo)) / 8
+                                   : bytes - w + static_cast<std::size_t>(std::countr_zero(hi)) / 8;
+  return c.event(byte / sizeof(U));
+}
+
+// 4 to 15 bytes through the lanes: two words of w bytes (8, or 4 below 8
+// bytes) per string side by side in the low lanes of a 16-byte register.
+template <class U, std::size_t w, class C>
+NUQ_LANE int32_t lanePair(const C& c, const uint8_t* pa, const uint8_t* pb, std::size_t bytes) {
+  const auto load = [bytes](const uint8_t* p) {
+    if constexpr (w == 8)
+      return x16::load8Pair(p, p + bytes - 8);
+    else
+      return x16::load4Pair(p, p + bytes - 4);
+  };
+  const uint32_t events = ~x16::bits(c.agree(load(pa), load(pb))) & ((uint32_t{1} << (2 * w)) - 1);
+  return events != 0 ? settledOr(c, settle<U>(c, events, w, 0, bytes - w)) : c.end();
+}
+
+// 16 to 32 bytes: two 16-byte loads per string, at the start and ending at
+// the end, one mask of both (bits [16, 32) for the bytes from last on).
+template <class U, class C>
+NUQ_LANE int32_t halfPair(const C& c, const uint8_t* pa, const uint8_t* pb, std::size_t bytes) {
+  const std::size_t last = bytes - kHalfBytes;
+  if constexpr (lanes::kWide && C::kJoinHalves) {
+    const Reg x = lanes::joinHalves(x16::load(pa), x16::load(pa + last));
+    const Reg y = lanes::joinHalves(x16::load(pb), x16::load(pb + last));
+    const uint32_t events = ~lanes::bits(c.agree(x, y));
+    return events != 0 ? settledOr(c, settle<U>(c, events, kHalfBytes, 0, last)) : c.end();
+  }
+  const x16::R e0 = c.agree(x16::load(pa), x16::load(pb));
+  const x16::R e1 = c.agree(x16::load(pa + last), x16::load(pb + last));
+  const uint32_t events = ~(x16::bits(e0) | x16::bits(e1) << kHalfBytes);
+  return events != 0 ? settledOr(c, settle<U>(c, events, kHalfBytes, 0, last)) : c.end();
+}
+
+// Two blocks at byte offsets 0 and last (last <= B), one after the other:
+// where the first has an event, the second is often not needed.
+template <class U, class C>
+NUQ_LANE int32_t twoBlocks(const C& c, const uint8_t* pa, const uint8_t* pb, std::size_t last) {
+  if (const Bits events = blockEvents(c.agree(lanes::load(pa), lanes::load(pb))); events != 0) {
+    const int32_t r = settle<U>(c, events, kBlockBytes, 0, 0);
+    if (C::kFirstEventSettles || r != C::kGoOn) return r;
+  }
+  const Bits events = blockEvents(c.agree(lanes::load(pa + last), lanes::load(pb + last)));
+  return events != 0 ? settledOr(c, settle<U>(c, events, kBlockBytes, last, last)) : c.end();
+}
+
 // The answer for the strings a and b of len units under the classifier c.
 template <class U, class C>
 NUQ_LANE int32_t walk(const C& c, const U* a, const U* b, int32_t len) {
   const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
   const auto* pa = reinterpret_cast<const uint8_t*>(a);
   const auto* pb = reinterpret_cast<const uint8_t*>(b);
-  const auto settled = [&c](int32_t r) { return r != C::kGoOn ? r : c.end(); };
   if (bytes <= 2 * kHalfBytes) [[likely]] {
-    if (bytes >= kHalfBytes) {
-      const std::size_t last = bytes - kHalfBytes;
-      if constexpr (lanes::kWide) {
-        // Both halves in one block: one test, one mask.
-        const Reg x = lanes::joinHalves(x16::load(pa), x16::load(pa + last));
-        const Reg y = lanes::joinHalves(x16::load(pb), x16::load(pb + last));
-        const Bits events = ~lanes::bits(c.agree(x, y));
-        return events != 0 ? settled(settle<U>(c, events, kHalfBytes, 0, last)) : c.end();
-      } else {
-        const Reg e0 = c.agree(lanes::load(pa), lanes::load(pb));
-        const Reg e1 = c.agree(lanes::load(pa + last), lanes::load(pb + last));
-        if (lanes::bits(lanes::and_(e0, e1)) == kAllAgree) return c.end();
-        return settled(settlePair<U>(c, e0, e1, 0, last));
-      }
+    if (bytes >= kHalfBytes) return halfPair<U>(c, pa, pb, bytes);
+    if (bytes >= 8) {
+      if constexpr (C::kWords && sizeof(std::uintptr_t) == 8)
+        return wordPair<U, uint64_t>(c, pa, pb, bytes);
+      else
+        return lanePair<U, 8>(c, pa, pb, bytes);
     }
     if (bytes >= kWordBytes) {
-      if constexpr (C::kWords) {
-        const auto pairOf = [&](auto word) -> int32_t {
-          using W = decltype(word);
-          constexpr std::size_t w = sizeof(W);
-          const W lo = c.differWord(lanes::loadUnit<W>(pa), lanes::loadUnit<W>(pb));
-          const W hi = c.differWord(lanes::loadUnit<W>(pa + bytes - w), lanes::loadUnit<W>(pb + bytes - w));
-          if ((lo | hi) == 0) return c.end();
-          // x86 is little-endian: the lowest set bit lies in the lowest differing byte.
-          const std::size_t byte = lo != 0 ? static_cast<std::size_t>(std::countr_zero(lo)) / 8
-                                           : bytes - w + static_cast<std::size_t>(std::countr_zero(hi)) / 8;
-          return c.event(byte / sizeof(U));
-        };
-        if (bytes < 8) return pairOf(uint32_t{});
-        if constexpr (sizeof(std::uintptr_t) == 8) return pairOf(uint64_t{});
-      }
-      // Two words per string side by side in the low lanes of a register:
-      // 8 bytes each from 8 bytes on, 4 below.
-      const auto pairOf = [&](auto width) -> int32_t {
-        constexpr std::size_t w = decltype(width)::value;
-        const auto load = [&](const uint8_t* p) {
-          if constexpr (w == 8)
-            return lanes::fromHalf(x16::load8Pair(p, p + bytes - 8));
-          else
-            return lanes::fromHalf(x16::load4Pair(p, p + bytes - 4));
-        };
-        const Bits events = ~lanes::bits(c.agree(load(pa), load(pb))) & ((Bits{1} << (2 * w)) - 1);
-        return events != 0 ? settled(settle<U>(c, events, w, 0, bytes - w)) : c.end();
-      };
-      if (bytes >= 8) return pairOf(std::integral_constant<std::size_t, 8>{});
-      return pairOf(std::integral_constant<std::size_t, 4>{});
+      if constexpr (C::kWords)
+        return wordPair<U, uint32_t>(c, pa, pb, bytes);
+      else
+        return lanePair<U, 4>(c, pa, pb, bytes);
     }
-    // Below 4 bytes: 1 to 3 units of 8 bits, or one of 16, at fixed indices.
+    // 1 to 3 units of 8 bits, or one of 16, at fixed indices.
     if (len == 0) return c.end();
     if (const int32_t r = c.look(0); r != C::kGoOn) return r;
     if constexpr (sizeof(U) == 1) {
@@ -237,19 +330,11 @@ NUQ_LANE int32_t walk(const C& c, const U* a, const U* b, int32_t len) {
     }
     return c.end();
   }
-  if (bytes <= 2 * kBlockBytes) {
-    // Two blocks, the second ending at the end (lengths that exist only
-    // where a block is wider than 16 bytes).
-    const std::size_t last = bytes - kBlockBytes;
-    const Reg e0 = c.agree(lanes::load(pa), lanes::load(pb));
-    const Reg e1 = c.agree(lanes::load(pa + last), lanes::load(pb + last));
-    if (lanes::bits(lanes::and_(e0, e1)) == kAllAgree) return c.end();
-    return settled(settlePair<U>(c, e0, e1, 0, last));
-  }
-  if (bytes < kPassBytes) {
-    // Four blocks, the last two ending at the end.
-    return settled(fourBlocks<U, false>(c, a, pa, pb, bytes - 2 * kBlockBytes));
-  }
+  // Two blocks, the second ending at the end (lengths that exist only where
+  // a block is wider than 16 bytes).
+  if (bytes <= 2 * kBlockBytes) return twoBlocks<U>(c, pa, pb, bytes - kBlockBytes);
+  // Four blocks, the last two ending at the end.
+  if (bytes < kPassBytes) return settledOr(c, fourBlocks<U, false>(c, a, pa, pb, bytes - 2 * kBlockBytes));
   return passes(c, a, b, bytes);
 }
 
