@@ -65,6 +65,7 @@ struct FoldedDifference {
 
   static constexpr std::size_t kLaneBytes = sizeof(U);
   static constexpr bool kFirstEventSettles = F == CaseFold::Latin;  // an event is a difference
+  static constexpr bool kTinyFirst = false;
   static constexpr bool kWords = false;
   static constexpr bool kJoinHalves = true;
   static constexpr int32_t kGoOn = 0;

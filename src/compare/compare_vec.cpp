@@ -33,6 +33,7 @@ struct UnequalBytes {
 
   static constexpr std::size_t kLaneBytes = 1;
   static constexpr bool kFirstEventSettles = true;
+  static constexpr bool kTinyFirst = true;
   static constexpr bool kWords = true;
   static constexpr bool kJoinHalves = false;
   static constexpr int32_t kGoOn = -1;  // never an index

@@ -21,6 +21,8 @@
 //                       16-byte halves where a block is 32 bytes (a
 //                       classifier of many operations), not as two
 //                       16-byte registers;
+//   kTinyFirst          whether the lengths below 4 bytes are told apart
+//                       first (where looking at a unit is cheap), or last;
 //   kWords              whether differWord(x, y) exists: for words of 4 and
 //                       8 bytes of both strings, a word whose lowest set bit
 //                       lies in the lowest byte that differs, 0 when none
@@ -38,8 +40,8 @@
 //                   one 16-byte register where they go through the lanes;
 //   16 to 32        two 16-byte loads;
 //   33 to 2B        two blocks (no such length where B is 16);
-//   2B + 1 to P - 1 four blocks, two at the start and two ending at the end;
-//   P to 2P         one pass at the start and one ending at the end;
+//   2B + 1 to P     four blocks, two at the start and two ending at the end;
+//   P + 1 to 2P     one pass at the start and one ending at the end;
 //   beyond          one pass at the start, then passes from the first block
 //                   boundary of the first string on (aligned loads there),
 //                   and a last pass that ends at the end.
@@ -161,12 +163,13 @@ NUQ_LANE int32_t settlePair(const C& c, Reg e0, Reg e1, std::size_t lo, std::siz
 // string's loads are aligned ones where `aligned`.
 template <class U, bool aligned, class C>
 NUQ_LANE int32_t fourBlocks(const C& c, const U* a, const uint8_t* x, const uint8_t* y, std::size_t second) {
-  const Reg x0 = aligned ? lanes::loadAligned(x) : lanes::load(x);
-  const Reg x1 = aligned ? lanes::loadAligned(x + kBlockBytes) : lanes::load(x + kBlockBytes);
-  const Reg e0 = c.agree(x0, lanes::load(y));
-  const Reg e1 = c.agree(x1, lanes::load(y + kBlockBytes));
-  const Reg e2 = c.agree(lanes::load(x + second), lanes::load(y + second));
-  const Reg e3 = c.agree(lanes::load(x + second + kBlockBytes), lanes::load(y + second + kBlockBytes));
+  // Aligned loads only in the pass loop, where second is 2B: on a 16-byte
+  // class they let the compare take its operand from memory.
+  const auto loadA = [x](std::size_t o) { return aligned ? lanes::loadAligned(x + o) : lanes::load(x + o); };
+  const Reg e0 = c.agree(loadA(0), lanes::load(y));
+  const Reg e1 = c.agree(loadA(kBlockBytes), lanes::load(y + kBlockBytes));
+  const Reg e2 = c.agree(loadA(second), lanes::load(y + second));
+  const Reg e3 = c.agree(loadA(second + kBlockBytes), lanes::load(y + second + kBlockBytes));
   const Reg all = lanes::and_(lanes::and_(e0, e1), lanes::and_(e2, e3));
   if (lanes::bits(all) == kAllAgree) [[likely]]
     return C::kGoOn;
@@ -203,7 +206,7 @@ NUQ_LANE int32_t passLoop(const C& c, const U* a, const uint8_t*& x, const uint8
   return C::kGoOn;
 }
 
-// Strings of P bytes or more: a pass at the start, aligned passes, and a
+// Strings of more than P bytes: a pass at the start, aligned passes, and a
 // last one that ends at the end. Inline too: a call would make every export
 // save registers and align its stack for it, on the short paths as well.
 template <class U, class C>
@@ -299,6 +302,20 @@ NUQ_LANE int32_t twoBlocks(const C& c, const uint8_t* pa, const uint8_t* pb, std
   return events != 0 ? settledOr(c, settle<U>(c, events, kBlockBytes, last, last)) : c.end();
 }
 
+// Below 4 bytes: 1 to 3 units of 8 bits, or one of 16, at fixed indices.
+template <class U, class C>
+NUQ_LANE int32_t tiny(const C& c, int32_t len) {
+  if (len == 0) return c.end();
+  if (const int32_t r = c.look(0); r != C::kGoOn) return r;
+  if constexpr (sizeof(U) == 1) {
+    if (len > 1)
+      if (const int32_t r = c.look(1); r != C::kGoOn) return r;
+    if (len > 2)
+      if (const int32_t r = c.look(2); r != C::kGoOn) return r;
+  }
+  return c.end();
+}
+
 // The answer for the strings a and b of len units under the classifier c.
 template <class U, class C>
 NUQ_LANE int32_t walk(const C& c, const U* a, const U* b, int32_t len) {
@@ -306,6 +323,8 @@ NUQ_LANE int32_t walk(const C& c, const U* a, const U* b, int32_t len) {
   const auto* pa = reinterpret_cast<const uint8_t*>(a);
   const auto* pb = reinterpret_cast<const uint8_t*>(b);
   if (bytes <= 2 * kHalfBytes) [[likely]] {
+    if constexpr (C::kTinyFirst)
+      if (bytes < kWordBytes) return tiny<U>(c, len);
     if (bytes >= kHalfBytes) return halfPair<U>(c, pa, pb, bytes);
     if (bytes >= 8) {
       if constexpr (C::kWords && sizeof(std::uintptr_t) == 8)
@@ -313,28 +332,19 @@ NUQ_LANE int32_t walk(const C& c, const U* a, const U* b, int32_t len) {
       else
         return lanePair<U, 8>(c, pa, pb, bytes);
     }
-    if (bytes >= kWordBytes) {
+    if (C::kTinyFirst || bytes >= kWordBytes) {
       if constexpr (C::kWords)
         return wordPair<U, uint32_t>(c, pa, pb, bytes);
       else
         return lanePair<U, 4>(c, pa, pb, bytes);
     }
-    // 1 to 3 units of 8 bits, or one of 16, at fixed indices.
-    if (len == 0) return c.end();
-    if (const int32_t r = c.look(0); r != C::kGoOn) return r;
-    if constexpr (sizeof(U) == 1) {
-      if (len > 1)
-        if (const int32_t r = c.look(1); r != C::kGoOn) return r;
-      if (len > 2)
-        if (const int32_t r = c.look(2); r != C::kGoOn) return r;
-    }
-    return c.end();
+    return tiny<U>(c, len);
   }
   // Two blocks, the second ending at the end (lengths that exist only where
   // a block is wider than 16 bytes).
   if (bytes <= 2 * kBlockBytes) return twoBlocks<U>(c, pa, pb, bytes - kBlockBytes);
-  // Four blocks, the last two ending at the end.
-  if (bytes < kPassBytes) return settledOr(c, fourBlocks<U, false>(c, a, pa, pb, bytes - 2 * kBlockBytes));
+  // Four blocks, the last two ending at the end (one pass at P bytes).
+  if (bytes <= kPassBytes) return settledOr(c, fourBlocks<U, false>(c, a, pa, pb, bytes - 2 * kBlockBytes));
   return passes(c, a, b, bytes);
 }
 
