@@ -6,9 +6,9 @@
 //
 // A classifier tells the lanes that differ by marking the others:
 // agree(x, y) is all ones in each lane where the blocks (or the 16-byte
-// registers of the short paths) x and y agree, so
-// that one AND per block gathers a whole group of blocks under one test. A
-// lane left clear is an event. Events are looked at in ascending order
+// registers of the short paths) x and y agree, so that one AND per block
+// gathers a whole group of blocks under one test. A lane left clear is an
+// event. Events are looked at in ascending order
 // through the classifier's event(unit), which gives the answer, or kGoOn
 // where the event turns out to be no difference; look(unit) does the same
 // for a unit no vector path has seen. A classifier C for units U has
@@ -68,7 +68,7 @@ using lanes::Reg;
 namespace x16 = lanes::x16;
 
 inline constexpr std::size_t kBlockBytes = lanes::kBytes;
-inline constexpr std::size_t kPassBlocks = 4;  // blocks per pass (written out in passAt)
+inline constexpr std::size_t kPassBlocks = 4;  // blocks per pass (written out in fourBlocks)
 inline constexpr std::size_t kPassBytes = kPassBlocks * kBlockBytes;
 inline constexpr std::size_t kHalfBytes = 16;  // the widest load of the short paths
 inline constexpr std::size_t kWordBytes = 4;   // the narrowest pair: two 32-bit words
@@ -107,11 +107,6 @@ struct On<R, false> {  // 16-byte registers where a block is wider
   template <class U>
   NUQ_LANE static R gt(R a, R b) { return x16::gt<U>(a, b); }
 };
-
-template <class P>
-NUQ_LANE const P* at(const P* p, std::size_t byte) {
-  return reinterpret_cast<const P*>(reinterpret_cast<const uint8_t*>(p) + byte);
-}
 
 // The answer from an event mask: bit k stands for byte lo + k below w and
 // for byte hi + (k - w) from w on (lo <= hi); kGoOn when no event settles.
