@@ -2,6 +2,8 @@
 // of both widths and the table-folding 16-bit comparison share.
 #pragma once
 
+#include "case/case_props.h"
+#include "case/latin_letters.h"
 #include "frame/frame.h"
 
 namespace nuq {
@@ -12,6 +14,20 @@ namespace nuq {
 enum class CaseFold { Latin, Table };
 
 namespace NUQ_VARIANT {
+
+// The folded unit, widened so that two of them subtract without wrapping:
+// the plain fold of every variant's kernel. Always inlined: the vector
+// kernels look at a unit on their paths out, where a call would cost more
+// than the fold.
+template <CaseFold F, class U>
+[[gnu::always_inline]] inline int32_t foldUnit(U unit) {
+  if constexpr (F == CaseFold::Latin) {
+    return latinToLower(unit);
+  } else {
+    static_assert(sizeof(U) == 2, "the case table folds 16-bit units only");
+    return lowerUnit(unit);
+  }
+}
 
 // fold(first[i]) - fold(second[i]) at the lowest i < len where it is not 0,
 // else 0. Reads both strings up to that index and nothing beyond. len >= 0.

@@ -10,24 +10,7 @@
 // on single units, and equal words say nothing about folded equality.
 #include "compare/compare_ignore_case.h"
 
-#include "case/case_props.h"
-#include "case/latin_letters.h"
-
 namespace nuq::NUQ_VARIANT {
-namespace {
-
-// The folded unit, widened so that two of them subtract without wrapping.
-template <CaseFold F, class U>
-inline int32_t foldUnit(U unit) {
-  if constexpr (F == CaseFold::Latin) {
-    return latinToLower(unit);
-  } else {
-    static_assert(sizeof(U) == 2, "the case table folds 16-bit units only");
-    return lowerUnit(unit);
-  }
-}
-
-}  // namespace
 
 template <class U, CaseFold F>
 int32_t compareIgnoreCase(const U* first, const U* second, int32_t len) {

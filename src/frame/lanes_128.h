@@ -112,6 +112,12 @@ NUQ_LANE Halves orHalves(Halves a, Halves b) { return {or_(a.lo, b.lo), or_(a.hi
 NUQ_LANE uint32_t bitsHalves(Halves w) { return bits(w.lo) | bits(w.hi) << 16; }
 // -- trims --
 // -- compare --
+// A block holds one 16-byte half only: there is no block of two, and code
+// that names joinHalves does so under `if constexpr (kWide)` (declared, never
+// defined, so that such code compiles for this class too).
+NUQ_LANE Reg joinHalves(__m128i lo, __m128i hi);
+// A 16-byte register is a block.
+NUQ_LANE Reg fromHalf(__m128i v) { return v; }
 // -- case --
 // -- hashes --
 // The first kBytes / 4 elements at p (4 bytes of 8-bit ones, 8 bytes of

@@ -122,6 +122,13 @@ NUQ_LANE Halves orHalves(Halves a, Halves b) { return {or_(a.v, b.v)}; }
 NUQ_LANE uint32_t bitsHalves(Halves w) { return bits(w.v); }
 // -- trims --
 // -- compare --
+// A block of two 16-byte halves: lo in the low lanes, hi in the high ones.
+NUQ_LANE Reg joinHalves(__m128i lo, __m128i hi) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+// A 16-byte register as the low half of a block whose high half is
+// undefined (only the low lanes' results may be used).
+NUQ_LANE Reg fromHalf(__m128i v) { return _mm256_castsi128_si256(v); }
 // -- case --
 // -- hashes --
 // The first kBytes / 4 elements at p (8 bytes of 8-bit ones, 16 bytes of

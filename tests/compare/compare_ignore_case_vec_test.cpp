@@ -1,15 +1,18 @@
-// The v2 case-insensitive comparison kernel against the plain loops, for
-// the Latin folding of both widths and the table folding: every length from
-// 0 to 300 at pairs of start addresses modulo 32 (odd ones too for 16-bit
-// strings), strings equal after folding but not before, a difference after
-// folding at every index, and for 16-bit strings a unit of 0x80 or more
-// planted at every index of an ASCII run (one that folds equal to its
-// partner, and one that does not). Each string ends at an inaccessible
-// page or starts right after one, in all four pairings. The lengths cover
-// every load class of the short paths (below 4, 4 to 7, 8 to 15, 16 to 32
-// and 33 to 64 bytes) and the loop over pairs of blocks.
+// The vector case-insensitive comparison kernel of the program's class
+// against the plain loops, for the Latin folding of both widths and the
+// table folding: every length from 0 to 300 at pairs of start addresses
+// modulo 32 (a whole number of the class's blocks; odd ones too for 16-bit
+// strings), and the lengths on each side of the class's passes up to six
+// at some of them; strings equal after folding but not before, a difference
+// after folding at every index, and for 16-bit strings a unit of 0x80 or
+// more planted at every index of an ASCII run (one that folds equal to its
+// partner, and one that does not). Each string ends at an inaccessible page
+// or starts right after one, in all four pairings. The lengths cover every
+// load class of the walk (below 4, 4 to 7, 8 to 15, 16 to 32 bytes, two
+// blocks, four blocks, two passes) and the pass loop, aligned and not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,8 +22,15 @@
 
 #include "common/guarded.h"
 #include "common/module.h"
+#include "common/pass_lengths.h"
 #include "compare/compare_ignore_case.h"
 #include "compare/compare_oracles.h"
+// The walk's sizes only: test code is built for the base class, where the
+// lane vocabulary's 256-bit declarations draw an ABI note.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#include "compare/compare_walk.h"
+#pragma GCC diagnostic pop
 #include "compare/ignore_case_oracles.h"
 
 namespace {
@@ -29,8 +39,16 @@ using nuq::CaseFold;
 using nuqtest::oracle::setUnit;
 using nuqtest::oracle::unitAt;
 
+namespace walk = nuq::kern::compare_walk;
+
 constexpr int32_t kMaxLength = 300;
-constexpr std::size_t kAlignments = 32;
+constexpr std::size_t kAlignments = 32;  // every remainder of the blocks of both classes
+static_assert(kAlignments % walk::kBlockBytes == 0);
+constexpr int32_t kMaxPasses = 6;
+// Start remainders for the lengths beyond kMaxLength: a block boundary, odd
+// ones (a 16-bit string whose passes cannot be aligned) and the last of a
+// block.
+constexpr std::size_t kPassAlignments[] = {0, 1, 2, 7, walk::kBlockBytes - 1, walk::kBlockBytes, 31};
 constexpr uint32_t kSeed = 20240611;
 constexpr int32_t kAllPairsUpTo = 100;
 
@@ -72,7 +90,7 @@ constexpr UnitPair kFoldDifferentWide[] = {{0x0080, 0x0041}, {0x0049, 0x0131}, {
 template <class U, CaseFold F>
 void check(const U* a, const U* b, int32_t n, const std::string& where, const char* what, int32_t p) {
   const int32_t expected = oracleCompare<U, F>(a, b, n);
-  ASSERT_EQ((nuq::v2::compareIgnoreCase<U, F>(a, b, n)), expected) << where << " " << what << " at " << p << " n=" << n;
+  ASSERT_EQ((nuq::kern::compareIgnoreCase<U, F>(a, b, n)), expected) << where << " " << what << " at " << p << " n=" << n;
 }
 
 template <class U, CaseFold F>
@@ -123,9 +141,11 @@ void sweepAll() {
   // a page at the same end.
   static nuqtest::GuardedPages frontA(4096), backA(4096), frontB(4096), backB(4096);
   std::mt19937 rng(kSeed);
-  for (int32_t n = 0; n <= kMaxLength; ++n) {
+  for (int32_t n : nuqtest::passLengths<U>(kMaxLength, static_cast<int32_t>(walk::kPassBytes), kMaxPasses)) {
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
     for (std::size_t oa = 0; oa < kAlignments; ++oa) {
+      if (n > kMaxLength && std::find(std::begin(kPassAlignments), std::end(kPassAlignments), oa) == std::end(kPassAlignments))
+        continue;
       // Equal remainders, neighbouring ones, and one far apart; beyond a
       // few blocks only the neighbouring ones.
       for (std::size_t ob : {(oa + 1) % kAlignments, oa, (oa + 13) % kAlignments}) {
@@ -149,16 +169,16 @@ void sweepAll() {
   }
 }
 
-TEST(CompareIgnoreCaseV2, LatinBytesAgreeWithPlainLoop) { sweepAll<uint8_t, CaseFold::Latin>(); }
-TEST(CompareIgnoreCaseV2, Latin16AgreesWithPlainLoop) { sweepAll<uint16_t, CaseFold::Latin>(); }
-TEST(CompareIgnoreCaseV2, TableAgreesWithPlainLoop) { sweepAll<uint16_t, CaseFold::Table>(); }
+TEST(CompareIgnoreCaseVec, LatinBytesAgreeWithPlainLoop) { sweepAll<uint8_t, CaseFold::Latin>(); }
+TEST(CompareIgnoreCaseVec, Latin16AgreesWithPlainLoop) { sweepAll<uint16_t, CaseFold::Latin>(); }
+TEST(CompareIgnoreCaseVec, TableAgreesWithPlainLoop) { sweepAll<uint16_t, CaseFold::Table>(); }
 
 // Every unit against every unit that shares its low byte or its fold
 // partner, inside a run of letters of each load class's length (the short
-// paths fold in 128-bit registers, the longer ones in 256-bit ones): the
-// lane-wise folding against the plain one, unit values no random string
-// would hit. 8-bit: every pair of units, at the start, middle and end (and index 33).
-TEST(CompareIgnoreCaseV2, EveryUnitInsideARunOfEachLoadClass) {
+// paths fold 16-byte registers, the longer ones whole blocks; a block of 32
+// bytes also the two halves of 16 to 32 bytes): the lane-wise folding
+// against the plain one, unit values no random string would hit. 8-bit: every pair of units, at the start, middle and end (and index 33).
+TEST(CompareIgnoreCaseVec, EveryUnitInsideARunOfEachLoadClass) {
   for (int32_t n : {1, 3, 5, 12, 24, 40, 70}) {
     std::vector<uint16_t> a(static_cast<std::size_t>(n), 'q'), b(static_cast<std::size_t>(n), 'Q');
     for (uint32_t u = 0; u <= 0xFFFF; ++u) {
@@ -166,9 +186,9 @@ TEST(CompareIgnoreCaseV2, EveryUnitInsideARunOfEachLoadClass) {
       for (uint16_t v : {static_cast<uint16_t>(u ^ 0x20), static_cast<uint16_t>(u & 0xFF), uint16_t('a')}) {
         a[p] = static_cast<uint16_t>(u);
         b[p] = v;
-        ASSERT_EQ((nuq::v2::compareIgnoreCase<uint16_t, CaseFold::Latin>(a.data(), b.data(), n)),
+        ASSERT_EQ((nuq::kern::compareIgnoreCase<uint16_t, CaseFold::Latin>(a.data(), b.data(), n)),
                   (oracleCompare<uint16_t, CaseFold::Latin>(a.data(), b.data(), n))) << u << " " << v << " n=" << n;
-        ASSERT_EQ((nuq::v2::compareIgnoreCase<uint16_t, CaseFold::Table>(a.data(), b.data(), n)),
+        ASSERT_EQ((nuq::kern::compareIgnoreCase<uint16_t, CaseFold::Table>(a.data(), b.data(), n)),
                   (oracleCompare<uint16_t, CaseFold::Table>(a.data(), b.data(), n))) << u << " " << v << " n=" << n;
       }
       a[p] = 'q';
@@ -182,7 +202,7 @@ TEST(CompareIgnoreCaseV2, EveryUnitInsideARunOfEachLoadClass) {
         for (uint32_t v = 0; v <= 0xFF; ++v) {
           x[p] = static_cast<uint8_t>(u);
           y[p] = static_cast<uint8_t>(v);
-          ASSERT_EQ((nuq::v2::compareIgnoreCase<uint8_t, CaseFold::Latin>(x.data(), y.data(), n)),
+          ASSERT_EQ((nuq::kern::compareIgnoreCase<uint8_t, CaseFold::Latin>(x.data(), y.data(), n)),
                     (oracleCompare<uint8_t, CaseFold::Latin>(x.data(), y.data(), n))) << u << " " << v << " n=" << n;
         }
       x[p] = 'q';

@@ -1,14 +1,15 @@
-// The v2 lowest-difference scan (and through it Compare and Equal) against
-// the plain loop: every length from 0 to 300, the lengths on each side of
-// every 128-byte pass up to six passes, and some long ones, every pair
-// of start addresses modulo 32 (odd ones too for 16-bit strings), one
-// difference at every index, in the low byte and in the high byte of a
-// 16-bit element. Each string ends exactly at an inaccessible page or starts
-// right after one, in all four pairings; the bytes between a string and its
-// page differ between the two strings, so a scan that read past the length
-// and used what it read would report a difference. The lengths cover every
-// load class of the short paths (1 to 3, 4 to 7, 8 to 15, 16 to 32, 33 to
-// 64 and 65 to 127 bytes) and the pass loop.
+// The vector lowest-difference scan of the program's class (and through it
+// Compare and Equal) against the plain loop: every length from 0 to 300,
+// the lengths on each side of every pass of the class up to six passes, and
+// some long ones, every pair of start addresses modulo 32 (a whole number
+// of the class's blocks; odd ones too for 16-bit strings), one difference
+// at every index, in the low byte and in the high byte of a 16-bit element.
+// Each string ends exactly at an inaccessible page or starts right after
+// one, in all four pairings; the bytes between a string and its page differ
+// between the two strings, so a scan that read past the length and used
+// what it read would report a difference. The lengths cover every load
+// class of the walk (1 to 3, 4 to 7, 8 to 15, 16 to 32 bytes, two blocks,
+// four blocks, two passes) and the pass loop, in the class's own blocks.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -21,17 +22,27 @@
 #include "common/pass_lengths.h"
 #include "compare/compare.h"
 #include "compare/compare_oracles.h"
+// The walk's sizes only: test code is built for the base class, where the
+// lane vocabulary's 256-bit declarations draw an ABI note.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#include "compare/compare_walk.h"
+#pragma GCC diagnostic pop
 
 namespace {
 
 using nuqtest::oracle::setUnit;
 using nuqtest::oracle::unitAt;
 
+namespace walk = nuq::kern::compare_walk;
+
 constexpr int32_t kSweptLengths = 300;  // every length up to this one
-constexpr std::size_t kAlignments = 32;  // one 256-bit block
-// The scan's passes are 128 bytes; the loop between the first and the last
-// pass runs several times only from three passes on.
-constexpr int32_t kPassBytes = 128;
+constexpr std::size_t kAlignments = 32;  // every remainder of the blocks of both classes
+static_assert(kAlignments % walk::kBlockBytes == 0);
+// The loop between the first and the last pass runs several times only
+// from three passes on.
+constexpr int32_t kPassBytes = static_cast<int32_t>(walk::kPassBytes);
+constexpr int32_t kBlockBytes = static_cast<int32_t>(walk::kBlockBytes);
 constexpr int32_t kMaxPasses = 6;
 
 template <class U>
@@ -74,7 +85,7 @@ void checkPair(const U* a, const U* b, int32_t n, int32_t expected, bool viaExpo
   const auto context = [&] {
     return ::testing::Message() << where << " n=" << n << " a+" << oa << " b+" << ob << " expected " << expected;
   };
-  ASSERT_EQ(nuq::v2::lowestDifference(a, b, n), expected) << context();
+  ASSERT_EQ(nuq::kern::lowestDifference(a, b, n), expected) << context();
   if (!viaExports) return;
   int32_t r = 1234;
   ASSERT_EQ(exportCompare<U>()(a, b, n, &r), nuqStatusOk);
@@ -111,11 +122,11 @@ void sweep(std::byte* a, std::byte* b, int32_t n, bool viaExports, const char* w
 }
 
 template <class U>
-class CompareV2 : public ::testing::Test {};
+class CompareVec : public ::testing::Test {};
 using Widths = ::testing::Types<uint8_t, uint16_t>;
-TYPED_TEST_SUITE(CompareV2, Widths);
+TYPED_TEST_SUITE(CompareVec, Widths);
 
-TYPED_TEST(CompareV2, AgreesWithPlainLoopAtEveryLengthAlignmentPairAndIndex) {
+TYPED_TEST(CompareVec, AgreesWithPlainLoopAtEveryLengthAlignmentPairAndIndex) {
   using U = TypeParam;
   // One pair of guarded regions per string, so both strings can sit against
   // a page at the same end.
@@ -145,7 +156,7 @@ TYPED_TEST(CompareV2, AgreesWithPlainLoopAtEveryLengthAlignmentPairAndIndex) {
   }
 }
 
-TYPED_TEST(CompareV2, LongStrings) {
+TYPED_TEST(CompareVec, LongStrings) {
   using U = TypeParam;
   for (int32_t n : kLongLengths) {
     for (std::size_t oa : {0u, 1u, 31u}) {
@@ -159,7 +170,9 @@ TYPED_TEST(CompareV2, LongStrings) {
           setUnit(x, i, element<U>(i));
           setUnit(y, i, element<U>(i));
         }
-        for (int32_t p : {0, 1, 31, 32, 127, 128, 129, n / 2, n - 33, n - 32, n - 2, n - 1}) {
+        constexpr int32_t kPass = kPassBytes / static_cast<int32_t>(sizeof(U));
+        for (int32_t p : {0, 1, 31, 32, 127, 128, 129, kPass - 1, kPass, 3 * kPass + 1, n / 2, n - kPass - 1,
+                          n - 33, n - 32, n - 2, n - 1}) {
           checkPair(x, y, n, n, true, "long", oa, ob);
           setUnit(y, p, changed(unitAt(y, p), p));
           checkPair(x, y, n, p, true, "long", oa, ob);
@@ -173,13 +186,18 @@ TYPED_TEST(CompareV2, LongStrings) {
 
 // The result is the difference of the elements, never of bytes or words:
 // extreme values in the byte that differs and in the one that does not.
-TYPED_TEST(CompareV2, ResultIsTheElementDifference) {
+TYPED_TEST(CompareVec, ResultIsTheElementDifference) {
   using U = TypeParam;
   constexpr U kMax = static_cast<U>(~U(0));
   const std::pair<U, U> pairs[] = {{0, kMax}, {kMax, 0}, {1, 0}, {0, 1}, {U(0x00FF), U(0x0100)},
                                    {U(0x0100), U(0x00FF)}, {U(0x7F), U(0x80)}};
-  // Both sides of every load class of the short paths and of the pass loop.
-  for (int32_t n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 127, 128, 129, 300}) {
+  // Both sides of every load class of the short paths and of the pass loop,
+  // of both classes, and of the class's own blocks and passes.
+  std::vector<int32_t> ns{1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 127, 128, 129, 300};
+  for (int32_t bytes : {2 * kBlockBytes, 2 * kBlockBytes + 2, kPassBytes - 2, kPassBytes, kPassBytes + 2,
+                        2 * kPassBytes, 2 * kPassBytes + 2, 3 * kPassBytes + 2})
+    ns.push_back(bytes / static_cast<int32_t>(sizeof(U)));
+  for (int32_t n : ns) {
     for (int32_t p : {0, n / 2, n - 1}) {
       std::vector<U> a(static_cast<std::size_t>(n), U(0x41)), b = a;
       for (auto [x, y] : pairs) {

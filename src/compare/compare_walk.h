@@ -1,0 +1,346 @@
+// The pairwise walk of the comparisons: two strings of one length, looked at
+// upwards to the lowest unit at which a classifier sees them differ. Written
+// once over the lane vocabulary for the plain compare and the
+// case-insensitive ones, and compiled for every vector class (v2: blocks of
+// 32 bytes, s4: of 16).
+//
+// A classifier tells the lanes that differ by marking the others:
+// agree(x, y) is all ones in each lane where the blocks (or the 16-byte
+// registers of the short paths) x and y agree, so that one AND per block
+// gathers a whole group of blocks under one test. A lane left clear is an
+// event. Events are looked at in ascending order
+// through the classifier's event(unit), which gives the answer, or kGoOn
+// where the event turns out to be no difference; look(unit) does the same
+// for a unit no vector path has seen. A classifier C for units U has
+//   kLaneBytes          the width of the lanes agree() works on (1 for
+//                       bytes, or sizeof(U)): every block starts at a
+//                       multiple of it from the string's start;
+//   kFirstEventSettles  whether every event is a difference (the answer is
+//                       the first event's);
+//   kJoinHalves         whether 16 to 32 bytes go as one block of two
+//                       16-byte halves where a block is 32 bytes (a
+//                       classifier of many operations), not as two
+//                       16-byte registers;
+//   kTinyFirst          whether the lengths below 4 bytes are told apart
+//                       first (where looking at a unit is cheap), or last;
+//   kWords              whether differWord(x, y) exists: for words of 4 and
+//                       8 bytes of both strings, a word whose lowest set bit
+//                       lies in the lowest byte that differs, 0 when none
+//                       does; the 4 to 15 bytes then go through general
+//                       registers (shorter latency than a vector compare and
+//                       its mask; 8-byte words only where general registers
+//                       hold 64 bits);
+//   kGoOn, end()        "not settled here", and the answer when nothing is.
+//
+// The load classes, in bytes (B is the block, lanes::kBytes; a pass P is
+// kPassBlocks blocks). Each covers the strings exactly with loads at the
+// start and loads that end at the end:
+//   0 to 3          unit by unit;
+//   4 to 7, 8 to 15 two words of 4 or 8 bytes per string, side by side in
+//                   one 16-byte register where they go through the lanes;
+//   16 to 32        two 16-byte loads;
+//   33 to 2B        two blocks (no such length where B is 16);
+//   2B + 1 to P     four blocks, two at the start and two ending at the end;
+//   P + 1 to 2P     one pass at the start and one ending at the end;
+//   beyond          one pass at the start, then passes from the first block
+//                   boundary of the first string on (aligned loads there),
+//                   and a last pass that ends at the end.
+// A group of loads (a pair of loads, four blocks, a pass) has one test; of
+// two blocks, the one at the start is tested first. Loads overlap
+// only over units of the same group looked at first from below, or of
+// earlier groups that had no answer there: looking at such a unit again
+// changes nothing, so the events are looked at in ascending order and the
+// first answer is the lowest one. Nothing outside [a, a + len) and
+// [b, b + len) is read, not even within the same page.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "frame/lanes.h"
+
+namespace nuq::NUQ_VARIANT::compare_walk {
+
+using lanes::Bits;
+using lanes::Reg;
+namespace x16 = lanes::x16;
+
+inline constexpr std::size_t kBlockBytes = lanes::kBytes;
+inline constexpr std::size_t kPassBlocks = 4;  // blocks per pass (written out in fourBlocks)
+inline constexpr std::size_t kPassBytes = kPassBlocks * kBlockBytes;
+inline constexpr std::size_t kHalfBytes = 16;  // the widest load of the short paths
+inline constexpr std::size_t kWordBytes = 4;   // the narrowest pair: two 32-bit words
+// The mask of a block without events: one bit per byte.
+inline constexpr Bits kAllAgree = static_cast<Bits>((uint64_t{1} << kBlockBytes) - 1);
+// Whether the masks of two blocks fit one general register side by side.
+inline constexpr bool kPairInWord = 2 * kBlockBytes <= 8 * sizeof(std::uintptr_t);
+using PairBits = std::conditional_t<(2 * kBlockBytes > 32), uint64_t, uint32_t>;
+
+// The lane operations of the classifiers, on a block (R = Reg) and on the
+// 16-byte registers of the short paths (R = x16::R, the same type where a
+// block is 16 bytes): agree() is written once as a template over R.
+template <class R, bool = sizeof(R) == kBlockBytes>
+struct On {  // blocks
+  NUQ_LANE static R and_(R a, R b) { return lanes::and_(a, b); }
+  NUQ_LANE static R or_(R a, R b) { return lanes::or_(a, b); }
+  NUQ_LANE static R xor_(R a, R b) { return lanes::xor_(a, b); }
+  NUQ_LANE static R splat32(uint32_t v) { return lanes::splat32(v); }
+  template <class U>
+  NUQ_LANE static R eq(R a, R b) { return lanes::eq<U>(a, b); }
+  template <class U>
+  NUQ_LANE static R add(R a, R b) { return lanes::add<U>(a, b); }
+  template <class U>
+  NUQ_LANE static R gt(R a, R b) { return lanes::gt<U>(a, b); }
+};
+template <class R>
+struct On<R, false> {  // 16-byte registers where a block is wider
+  NUQ_LANE static R and_(R a, R b) { return x16::and_(a, b); }
+  NUQ_LANE static R or_(R a, R b) { return x16::or_(a, b); }
+  NUQ_LANE static R xor_(R a, R b) { return x16::xor_(a, b); }
+  NUQ_LANE static R splat32(uint32_t v) { return x16::splat32(v); }
+  template <class U>
+  NUQ_LANE static R eq(R a, R b) { return x16::eq<U>(a, b); }
+  template <class U>
+  NUQ_LANE static R add(R a, R b) { return x16::add<U>(a, b); }
+  template <class U>
+  NUQ_LANE static R gt(R a, R b) { return x16::gt<U>(a, b); }
+};
+
+// The answer from an event mask: bit k stands for byte lo + k below w and
+// for byte hi + (k - w) from w on (lo <= hi); kGoOn when no event settles.
+// The mask is not 0.
+template <class U, class C, class M>
+NUQ_LANE int32_t settle(const C& c, M events, std::size_t w, std::size_t lo, std::size_t hi) {
+  do {
+    const std::size_t k = static_cast<std::size_t>(std::countr_zero(events));
+    const std::size_t byte = k < w ? lo + k : hi + (k - w);
+    const int32_t r = c.event(byte / sizeof(U));
+    if constexpr (C::kFirstEventSettles) {
+      return r;
+    } else {
+      if (r != C::kGoOn) return r;
+      // Every bit of that unit: it is done.
+      events &= ~(static_cast<M>((1u << sizeof(U)) - 1) << (k & ~(sizeof(U) - 1)));
+    }
+  } while (events != 0);
+  return C::kGoOn;
+}
+
+// The events of one block's agreeing lanes: bit k for byte k.
+NUQ_LANE Bits blockEvents(Reg e) { return ~lanes::bits(e) & kAllAgree; }
+
+// The events of two blocks side by side (where a general register holds
+// both): bits [0, B) for the block e0, bits [B, 2B) for e1.
+NUQ_LANE PairBits pairEvents(Reg e0, Reg e1) {
+  return static_cast<PairBits>(~(static_cast<PairBits>(lanes::bits(e0)) | static_cast<PairBits>(lanes::bits(e1)) << kBlockBytes));
+}
+
+// The answer from the agreeing lanes of two blocks, e0 at byte lo and e1 at
+// byte hi (lo <= hi <= lo + B); kGoOn when none settles.
+template <class U, class C>
+NUQ_LANE int32_t settlePair(const C& c, Reg e0, Reg e1, std::size_t lo, std::size_t hi) {
+  if constexpr (kPairInWord) {
+    const PairBits events = pairEvents(e0, e1);
+    return events != 0 ? settle<U>(c, events, kBlockBytes, lo, hi) : C::kGoOn;
+  } else {
+    if (const Bits events = blockEvents(e0); events != 0)
+      if (const int32_t r = settle<U>(c, events, kBlockBytes, lo, lo); r != C::kGoOn) return r;
+    const Bits events = blockEvents(e1);
+    return events != 0 ? settle<U>(c, events, kBlockBytes, hi, hi) : C::kGoOn;
+  }
+}
+
+// Four blocks at byte offsets o, o + B, o + second and o + second + B of
+// both strings (0 < second <= 2B: the later two skip no byte after the
+// first two), under one test. x and y point at offset o; the first
+// string's loads are aligned ones where `aligned`.
+template <class U, bool aligned, class C>
+NUQ_LANE int32_t fourBlocks(const C& c, const U* a, const uint8_t* x, const uint8_t* y, std::size_t second) {
+  // Aligned loads only in the pass loop, where second is 2B: on a 16-byte
+  // class they let the compare take its operand from memory.
+  const auto loadA = [x](std::size_t o) { return aligned ? lanes::loadAligned(x + o) : lanes::load(x + o); };
+  const Reg e0 = c.agree(loadA(0), lanes::load(y));
+  const Reg e1 = c.agree(loadA(kBlockBytes), lanes::load(y + kBlockBytes));
+  const Reg e2 = c.agree(loadA(second), lanes::load(y + second));
+  const Reg e3 = c.agree(loadA(second + kBlockBytes), lanes::load(y + second + kBlockBytes));
+  const Reg all = lanes::and_(lanes::and_(e0, e1), lanes::and_(e2, e3));
+  if (lanes::bits(all) == kAllAgree) [[likely]]
+    return C::kGoOn;
+  const std::size_t o = static_cast<std::size_t>(x - reinterpret_cast<const uint8_t*>(a));
+  const std::size_t p = o + second;
+  if constexpr (C::kFirstEventSettles) {
+    // The first block (or pair of blocks) with an event holds the answer,
+    // and there is one.
+    if constexpr (kPairInWord) {
+      if (const PairBits events = pairEvents(e0, e1); events != 0)
+        return settle<U>(c, events, kBlockBytes, o, o + kBlockBytes);
+      return settle<U>(c, pairEvents(e2, e3), kBlockBytes, p, p + kBlockBytes);
+    } else {
+      if (const Bits events = blockEvents(e0); events != 0) return settle<U>(c, events, kBlockBytes, o, o);
+      if (const Bits events = blockEvents(e1); events != 0)
+        return settle<U>(c, events, kBlockBytes, o + kBlockBytes, o + kBlockBytes);
+      if (const Bits events = blockEvents(e2); events != 0) return settle<U>(c, events, kBlockBytes, p, p);
+      return settle<U>(c, blockEvents(e3), kBlockBytes, p + kBlockBytes, p + kBlockBytes);
+    }
+  } else {
+    if (const int32_t r = settlePair<U>(c, e0, e1, o, o + kBlockBytes); r != C::kGoOn) return r;
+    return settlePair<U>(c, e2, e3, p, p + kBlockBytes);
+  }
+}
+
+// Passes of four blocks from x and y while one fits before lastA, the
+// start of the last pass: the first answer, or kGoOn with x and y at the
+// first byte not looked at.
+template <class U, bool aligned, class C>
+NUQ_LANE int32_t passLoop(const C& c, const U* a, const uint8_t*& x, const uint8_t*& y, const uint8_t* lastA) {
+  for (; x <= lastA; x += kPassBytes, y += kPassBytes)
+    if (const int32_t r = fourBlocks<U, aligned>(c, a, x, y, 2 * kBlockBytes); r != C::kGoOn) [[unlikely]]
+      return r;
+  return C::kGoOn;
+}
+
+// Strings of more than P bytes: a pass at the start, aligned passes, and a
+// last one that ends at the end. Inline too: a call would make every export
+// save registers and align its stack for it, on the short paths as well.
+template <class U, class C>
+NUQ_LANE int32_t passes(const C& c, const U* a, const U* b, std::size_t bytes) {
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+  if (const int32_t r = fourBlocks<U, false>(c, a, pa, pb, 2 * kBlockBytes); r != C::kGoOn) return r;
+  const std::size_t lastPass = bytes - kPassBytes;  // the last pass that fits starts here
+  if (bytes > 2 * kPassBytes) {
+    // Bytes [0, start) are done: start is the last block boundary of the
+    // first string inside the first pass (or its end where blocks of whole
+    // lanes cannot start on a boundary), so the passes that follow may
+    // overlap the first one but never skip a byte. The loop steps the two
+    // pointers and nothing else; offsets are worked out where a pass stops.
+    const std::size_t misalign = reinterpret_cast<std::uintptr_t>(pa) % kBlockBytes;
+    const bool aligned = misalign % C::kLaneBytes == 0;
+    const std::size_t start = kPassBytes - (aligned ? misalign : 0);
+    const uint8_t* x = pa + start;
+    const uint8_t* y = pb + start;
+    int32_t r;
+    if constexpr (C::kLaneBytes == 1)
+      r = passLoop<U, true>(c, a, x, y, pa + lastPass);
+    else
+      r = aligned ? passLoop<U, true>(c, a, x, y, pa + lastPass) : passLoop<U, false>(c, a, x, y, pa + lastPass);
+    if (r != C::kGoOn) return r;
+    if (x == pa + bytes) return c.end();
+  }
+  // The last pass ends at the end and starts at or before the first byte
+  // not yet looked at.
+  const int32_t r = fourBlocks<U, false>(c, a, pa + lastPass, pb + lastPass, 2 * kBlockBytes);
+  return r != C::kGoOn ? r : c.end();
+}
+
+template <class C>
+NUQ_LANE int32_t settledOr(const C& c, int32_t r) {
+  return r != C::kGoOn ? r : c.end();
+}
+
+// 4 to 15 bytes in general registers: two words of W bytes per string, at
+// the start and ending at the end.
+template <class U, class W, class C>
+NUQ_LANE int32_t wordPair(const C& c, const uint8_t* pa, const uint8_t* pb, std::size_t bytes) {
+  constexpr std::size_t w = sizeof(W);
+  const W lo = c.differWord(lanes::loadUnit<W>(pa), lanes::loadUnit<W>(pb));
+  const W hi = c.differWord(lanes::loadUnit<W>(pa + bytes - w), lanes::loadUnit<W>(pb + bytes - w));
+  if ((lo | hi) == 0) return c.end();
+  // x86 is little-endian: the lowest set bit lies in the lowest differing byte.
+  const std::size_t byte = lo != 0 ? static_cast<std::size_t>(std::countr_zero(lo)) / 8
+                                   : bytes - w + static_cast<std::size_t>(std::countr_zero(hi)) / 8;
+  return c.event(byte / sizeof(U));
+}
+
+// 4 to 15 bytes through the lanes: two words of w bytes (8, or 4 below 8
+// bytes) per string side by side in the low lanes of a 16-byte register.
+template <class U, std::size_t w, class C>
+NUQ_LANE int32_t lanePair(const C& c, const uint8_t* pa, const uint8_t* pb, std::size_t bytes) {
+  const auto load = [bytes](const uint8_t* p) {
+    if constexpr (w == 8)
+      return x16::load8Pair(p, p + bytes - 8);
+    else
+      return x16::load4Pair(p, p + bytes - 4);
+  };
+  const uint32_t events = ~x16::bits(c.agree(load(pa), load(pb))) & ((uint32_t{1} << (2 * w)) - 1);
+  return events != 0 ? settledOr(c, settle<U>(c, events, w, 0, bytes - w)) : c.end();
+}
+
+// 16 to 32 bytes: two 16-byte loads per string, at the start and ending at
+// the end, one mask of both (bits [16, 32) for the bytes from last on).
+template <class U, class C>
+NUQ_LANE int32_t halfPair(const C& c, const uint8_t* pa, const uint8_t* pb, std::size_t bytes) {
+  const std::size_t last = bytes - kHalfBytes;
+  if constexpr (lanes::kWide && C::kJoinHalves) {
+    const Reg x = lanes::joinHalves(x16::load(pa), x16::load(pa + last));
+    const Reg y = lanes::joinHalves(x16::load(pb), x16::load(pb + last));
+    const uint32_t events = ~lanes::bits(c.agree(x, y));
+    return events != 0 ? settledOr(c, settle<U>(c, events, kHalfBytes, 0, last)) : c.end();
+  }
+  const x16::R e0 = c.agree(x16::load(pa), x16::load(pb));
+  const x16::R e1 = c.agree(x16::load(pa + last), x16::load(pb + last));
+  const uint32_t events = ~(x16::bits(e0) | x16::bits(e1) << kHalfBytes);
+  return events != 0 ? settledOr(c, settle<U>(c, events, kHalfBytes, 0, last)) : c.end();
+}
+
+// Two blocks at byte offsets 0 and last (last <= B), one after the other:
+// where the first has an event, the second is often not needed.
+template <class U, class C>
+NUQ_LANE int32_t twoBlocks(const C& c, const uint8_t* pa, const uint8_t* pb, std::size_t last) {
+  if (const Bits events = blockEvents(c.agree(lanes::load(pa), lanes::load(pb))); events != 0) {
+    const int32_t r = settle<U>(c, events, kBlockBytes, 0, 0);
+    if (C::kFirstEventSettles || r != C::kGoOn) return r;
+  }
+  const Bits events = blockEvents(c.agree(lanes::load(pa + last), lanes::load(pb + last)));
+  return events != 0 ? settledOr(c, settle<U>(c, events, kBlockBytes, last, last)) : c.end();
+}
+
+// Below 4 bytes: 1 to 3 units of 8 bits, or one of 16, at fixed indices.
+template <class U, class C>
+NUQ_LANE int32_t tiny(const C& c, int32_t len) {
+  if (len == 0) return c.end();
+  if (const int32_t r = c.look(0); r != C::kGoOn) return r;
+  if constexpr (sizeof(U) == 1) {
+    if (len > 1)
+      if (const int32_t r = c.look(1); r != C::kGoOn) return r;
+    if (len > 2)
+      if (const int32_t r = c.look(2); r != C::kGoOn) return r;
+  }
+  return c.end();
+}
+
+// The answer for the strings a and b of len units under the classifier c.
+template <class U, class C>
+NUQ_LANE int32_t walk(const C& c, const U* a, const U* b, int32_t len) {
+  const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+  if (bytes <= 2 * kHalfBytes) [[likely]] {
+    if constexpr (C::kTinyFirst)
+      if (bytes < kWordBytes) return tiny<U>(c, len);
+    if (bytes >= kHalfBytes) return halfPair<U>(c, pa, pb, bytes);
+    if (bytes >= 8) {
+      if constexpr (C::kWords && sizeof(std::uintptr_t) == 8)
+        return wordPair<U, uint64_t>(c, pa, pb, bytes);
+      else
+        return lanePair<U, 8>(c, pa, pb, bytes);
+    }
+    if (C::kTinyFirst || bytes >= kWordBytes) {
+      if constexpr (C::kWords)
+        return wordPair<U, uint32_t>(c, pa, pb, bytes);
+      else
+        return lanePair<U, 4>(c, pa, pb, bytes);
+    }
+    return tiny<U>(c, len);
+  }
+  // Two blocks, the second ending at the end (lengths that exist only where
+  // a block is wider than 16 bytes).
+  if (bytes <= 2 * kBlockBytes) return twoBlocks<U>(c, pa, pb, bytes - kBlockBytes);
+  // Four blocks, the last two ending at the end (one pass at P bytes).
+  if (bytes <= kPassBytes) return settledOr(c, fourBlocks<U, false>(c, a, pa, pb, bytes - 2 * kBlockBytes));
+  return passes(c, a, b, bytes);
+}
+
+}  // namespace nuq::NUQ_VARIANT::compare_walk
