@@ -241,27 +241,4 @@ NUQ_LANE R blend8(R a, R b, R sel) { return _mm_blendv_epi8(a, b, sel); }
 
 }  // namespace x16
 
-// -- compare --
-// The 16-byte forms of the lane arithmetic that the case-insensitive
-// compare runs on short strings.
-namespace x16 {
-
-NUQ_LANE R splat32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
-template <class U>
-NUQ_LANE R add(R a, R b) {
-  if constexpr (sizeof(U) == 1)
-    return _mm_add_epi8(a, b);
-  else
-    return _mm_add_epi16(a, b);
-}
-template <class U>
-NUQ_LANE R gt(R a, R b) {  // signed
-  if constexpr (sizeof(U) == 1)
-    return _mm_cmpgt_epi8(a, b);
-  else
-    return _mm_cmpgt_epi16(a, b);
-}
-
-}  // namespace x16
-
 }  // namespace nuq::NUQ_VARIANT::lanes
