@@ -7,6 +7,7 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "nuq_variant.h"
@@ -92,5 +93,11 @@ NUQ_LANE Reg narrow16(Reg a, Reg b) {
 // -- hashes --
 // -- substring --
 // -- edits --
+// Orders the non-temporal stores before every later store (sfence).
+NUQ_LANE void storeFence() { _mm_sfence(); }
+// Copies up to this many bytes go inline in the frames (frame/copy_engine.h):
+// eight 32-byte moves from both ends, all loads first, in the eight vector
+// registers that the 32-bit targets have.
+inline constexpr std::size_t kInlineCopyBytes = 256;
 
 }  // namespace nuq::NUQ_VARIANT::lanes

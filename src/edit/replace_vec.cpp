@@ -1,0 +1,93 @@
+// Character replacement kernel of the vector classes (v2 with 32-byte
+// blocks, s4 with 16-byte ones), over the lane vocabulary.
+//
+// Assumptions:
+//  - The class's unaligned block loads and stores, compares of 8-bit and
+//    16-bit lanes, the byte blend (SSE4.1 on 16 bytes and below). The
+//    compiler closes every function that uses 256-bit registers with
+//    vzeroupper; below one block none is used.
+//  - The caller has tested the pointers and passes a length of 0 or more.
+//    A 16-bit string may start at an odd address.
+//
+// Core algorithm:
+//  - A destination that starts above the source and inside its range goes
+//    element by element, upwards, each source element read just before its
+//    destination element is written: its result repeats the first elements
+//    (an element is read after a lower one has overwritten it).
+//  - Every other layout (apart, touching, the same range, or a destination
+//    starting below the source) takes the step ladder of the moves
+//    (frame/move_ladder.h): ascending steps of four blocks, then single
+//    blocks, then 16 (where a block is wider), 8, 4, 2 and 1 bytes; each
+//    step loads its whole source range, compares it lane by lane with the
+//    old value and stores the blend of the new value (where equal) and the
+//    loaded elements. No step goes back over elements already done, so
+//    with the destination at or below the source a store reaches only
+//    source bytes already loaded: the result is that of the ascending
+//    element pass, and every destination element is written once.
+//  - Below one block only the steps of 16 bytes and less run, inline in the
+//    frame (the entry is an inline function; the block loops are out of
+//    line).
+//  - No byte outside the two ranges is read or written.
+#include "edit/replace.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/lanes.h"
+#include "frame/move_ladder.h"
+
+namespace nuq::NUQ_VARIANT {
+namespace {
+
+using Byte = unsigned char;
+
+inline uintptr_t addressOf(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// The ladder's map: the new value where a lane equals the old value, the
+// lane otherwise. The values are splat where they are used, so that a
+// short range makes only 16-byte registers (the splats of the block loops
+// are hoisted out of them).
+template <class U>
+struct Replaced {
+  U oldValue, newValue;
+  NUQ_LANE lanes::Reg block(lanes::Reg v) const {
+    return lanes::blend8(v, lanes::splat<U>(newValue), lanes::eq<U>(v, lanes::splat<U>(oldValue)));
+  }
+  NUQ_LANE lanes::x16::R part(lanes::x16::R v) const {
+    namespace x = lanes::x16;
+    return x::blend8(v, x::splat<U>(newValue), x::eq<U>(v, x::splat<U>(oldValue)));
+  }
+};
+
+// From one block on. Out of line, so that the short path inlines into the
+// frame without it; aligned to 64 bytes, which puts the loop on the start
+// of a line (straddling two more lines the 32-byte form ran about 15%
+// slower at 4 KiB).
+template <class U>
+[[gnu::noinline, gnu::aligned(64)]] void replaceLong(const Byte* s, Byte* d, std::size_t n, U oldValue, U newValue) {
+  ladder::move(s, d, n, Replaced<U>{oldValue, newValue});
+}
+
+}  // namespace
+
+// Inline: the build compiles this file in one unit with the frame, which
+// then runs the overlap test and the short path without a call.
+template <class U>
+[[gnu::always_inline]] inline void replaceChar(const U* src, U* dst, int32_t len, U oldValue, U newValue) {
+  const uintptr_t sa = addressOf(src);
+  const uintptr_t da = addressOf(dst);
+  const std::size_t n = static_cast<std::size_t>(len) * sizeof(U);
+  if (da > sa && da - sa < n) {
+    replaceElems(src, dst, 0, len, oldValue, newValue);
+    return;
+  }
+  const Byte* s = reinterpret_cast<const Byte*>(src);
+  Byte* d = reinterpret_cast<Byte*>(dst);
+  if (n >= lanes::kBytes) return replaceLong<U>(s, d, n, oldValue, newValue);
+  ladder::moveShort(s, d, n, Replaced<U>{oldValue, newValue});
+}
+
+template void replaceChar<uint8_t>(const uint8_t*, uint8_t*, int32_t, uint8_t, uint8_t);
+template void replaceChar<uint16_t>(const uint16_t*, uint16_t*, int32_t, uint16_t, uint16_t);
+
+}  // namespace nuq::NUQ_VARIANT
