@@ -44,19 +44,43 @@ using Byte = unsigned char;
 inline uintptr_t addressOf(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 // The ladder's map: the new value where a lane equals the old value, the
-// lane otherwise. The values are splat where they are used, so that a
-// short range makes only 16-byte registers (the splats of the block loops
-// are hoisted out of them).
+// lane otherwise; the last 0 to 3 bytes element by element. ReplacedPart
+// serves the short ranges, with 16-byte registers only; Replaced the long
+// ones, its 16-byte values the low halves of its block values.
 template <class U>
-struct Replaced {
+struct ReplacedPart {
+  lanes::x16::R oldPart, newPart;
   U oldValue, newValue;
-  NUQ_LANE lanes::Reg block(lanes::Reg v) const {
-    return lanes::blend8(v, lanes::splat<U>(newValue), lanes::eq<U>(v, lanes::splat<U>(oldValue)));
-  }
+  ReplacedPart(U o, U n)
+      : oldPart(lanes::x16::splat<U>(o)), newPart(lanes::x16::splat<U>(n)), oldValue(o), newValue(n) {}
+  ReplacedPart(lanes::x16::R op, lanes::x16::R np, U o, U n) : oldPart(op), newPart(np), oldValue(o), newValue(n) {}
   NUQ_LANE lanes::x16::R part(lanes::x16::R v) const {
-    namespace x = lanes::x16;
-    return x::blend8(v, x::splat<U>(newValue), x::eq<U>(v, x::splat<U>(oldValue)));
+    return lanes::x16::blend8(v, newPart, lanes::x16::eq<U>(v, oldPart));
   }
+  // The last 0 to 3 bytes, no loop: a 16-bit element alone; for 8-bit
+  // elements the 2 bytes in lane 0 of the 16-byte values, then the last
+  // byte alone.
+  NUQ_LANE void rest(const Byte* s, Byte* d, std::size_t n) const {
+    namespace x = lanes::x16;
+    if constexpr (sizeof(U) == 2) {
+      if (n & 2) replaceElems(reinterpret_cast<const U*>(s), reinterpret_cast<U*>(d), 0, 1, oldValue, newValue);
+    } else {
+      if (n & 2) {
+        const uint32_t pair = lanes::loadUnit<uint16_t>(s);
+        lanes::storeUnit<uint16_t>(d, static_cast<uint16_t>(x::lowUnits(part(x::fromUnits(pair)))));
+        s += 2;
+        d += 2;
+      }
+      if (n & 1) replaceElems(s, d, 0, 1, oldValue, newValue);
+    }
+  }
+};
+template <class U>
+struct Replaced : ReplacedPart<U> {
+  lanes::Reg oldBlock, newBlock;
+  Replaced(lanes::Reg o, lanes::Reg n, U ov, U nv)
+      : ReplacedPart<U>(lanes::low16(o), lanes::low16(n), ov, nv), oldBlock(o), newBlock(n) {}
+  NUQ_LANE lanes::Reg block(lanes::Reg v) const { return lanes::blend8(v, newBlock, lanes::eq<U>(v, oldBlock)); }
 };
 
 // From one block on. Out of line, so that the short path inlines into the
@@ -65,7 +89,7 @@ struct Replaced {
 // slower at 4 KiB).
 template <class U>
 [[gnu::noinline, gnu::aligned(64)]] void replaceLong(const Byte* s, Byte* d, std::size_t n, U oldValue, U newValue) {
-  ladder::move(s, d, n, Replaced<U>{oldValue, newValue});
+  ladder::move(s, d, n, Replaced<U>(lanes::splat<U>(oldValue), lanes::splat<U>(newValue), oldValue, newValue));
 }
 
 }  // namespace
@@ -84,7 +108,9 @@ template <class U>
   const Byte* s = reinterpret_cast<const Byte*>(src);
   Byte* d = reinterpret_cast<Byte*>(dst);
   if (n >= lanes::kBytes) return replaceLong<U>(s, d, n, oldValue, newValue);
-  ladder::moveShort(s, d, n, Replaced<U>{oldValue, newValue});
+  // One to three 8-bit elements or one 16-bit one make no register values.
+  if (n < 4) return replaceElems(src, dst, 0, len, oldValue, newValue);
+  ladder::moveShort(s, d, n, ReplacedPart<U>(oldValue, newValue));
 }
 
 template void replaceChar<uint8_t>(const uint8_t*, uint8_t*, int32_t, uint8_t, uint8_t);

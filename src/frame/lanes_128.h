@@ -86,6 +86,8 @@ NUQ_LANE Reg narrow16(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
 // -- edits --
 // Orders the non-temporal stores before every later store (sfence).
 NUQ_LANE void storeFence() { _mm_sfence(); }
+// The low 16 bytes of a block (no instruction).
+NUQ_LANE __m128i low16(Reg v) { return v; }
 // Copies up to this many bytes go inline in the frames (frame/copy_engine.h):
 // eight 16-byte moves from both ends, all loads first, in the eight vector
 // registers that the 32-bit targets have.

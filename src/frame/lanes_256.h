@@ -95,6 +95,8 @@ NUQ_LANE Reg narrow16(Reg a, Reg b) {
 // -- edits --
 // Orders the non-temporal stores before every later store (sfence).
 NUQ_LANE void storeFence() { _mm_sfence(); }
+// The low 16 bytes of a block (no instruction).
+NUQ_LANE __m128i low16(Reg v) { return _mm256_castsi256_si128(v); }
 // Copies up to this many bytes go inline in the frames (frame/copy_engine.h):
 // eight 32-byte moves from both ends, all loads first, in the eight vector
 // registers that the 32-bit targets have.

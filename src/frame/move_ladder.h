@@ -1,8 +1,8 @@
 // The step ladder of the vector kernels that move a range upwards while
 // mapping it lane by lane (the replacement; the in-place trim's move of the
 // kept part, whose map is the identity): ascending steps of four blocks,
-// then single blocks, then 16 (where a block is wider), 8, 4, 2 and 1
-// bytes by the bits of what is left.
+// then single blocks, then 16 (where a block is wider), 8 and 4 bytes by
+// the bits of what is left, then the last 0 to 3 bytes.
 //
 // Each step loads all its bytes before it stores any, and no step goes
 // back over bytes already done, so every destination byte is written once
@@ -11,14 +11,15 @@
 // of an ascending element-by-element pass. Nothing outside the two ranges
 // is read or written.
 //
-// A Step maps the lanes of one register in two forms:
-//   lanes::Reg block(lanes::Reg v) const;   // a whole block
-//   lanes::x16::R part(lanes::x16::R v) const;  // 16 bytes or fewer, in the low lanes
+// A Step maps the lanes of one register in two forms, and moves the last
+// 0 to 3 bytes itself (where the kernels differ: a plain move of 2 and 1
+// bytes, or elements one by one):
+//   lanes::Reg block(lanes::Reg v) const;       // a whole block
+//   lanes::x16::R part(lanes::x16::R v) const;  // 16, 8 or 4 bytes, in the low lanes
+//   void rest(const Byte* s, Byte* d, std::size_t n) const;  // n < 4
 // The part form is used only on the steps below one block, so a short
-// range (fewer than lanes::kBytes bytes) uses no register wider than 16
-// bytes. The 2- and 1-byte steps hold their bytes in the low lanes too:
-// the map must give each lane from that lane alone (8-bit or 16-bit lanes;
-// a 16-bit map never sees the 1-byte step, whose byte count is even).
+// range (fewer than lanes::kBytes bytes) needs no register wider than 16
+// bytes: a Step for short ranges alone may leave block() undefined.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,14 @@ using Byte = unsigned char;
 struct Copy {
   NUQ_LANE lanes::Reg block(lanes::Reg v) const { return v; }
   NUQ_LANE lanes::x16::R part(lanes::x16::R v) const { return v; }
+  NUQ_LANE void rest(const Byte* s, Byte* d, std::size_t n) const {
+    if (n & 2) {
+      lanes::storeUnit<uint16_t>(d, lanes::loadUnit<uint16_t>(s));
+      s += 2;
+      d += 2;
+    }
+    if (n & 1) *d = *s;
+  }
 };
 
 // The steps below one block: n < lanes::kBytes.
@@ -57,13 +66,7 @@ NUQ_LANE void moveShort(const Byte* s, Byte* d, std::size_t n, const Step& step)
     s += 4;
     d += 4;
   }
-  if (n & 2) {
-    lanes::storeUnit<uint16_t>(
-        d, static_cast<uint16_t>(x::lowUnits(step.part(x::fromUnits(lanes::loadUnit<uint16_t>(s))))));
-    s += 2;
-    d += 2;
-  }
-  if (n & 1) *d = static_cast<Byte>(x::lowUnits(step.part(x::fromUnits(*s))));
+  step.rest(s, d, n & 3);
 }
 
 // The whole ladder, any n.
