@@ -36,18 +36,6 @@ NuqStatus concatTwo(const U* first, int32_t firstLen, const U* second, int32_t s
   return concatTwoSteps(first, firstLen, second, secondLen, dst);
 }
 
-// The tests of array entry i, in order: its pointer, then its length;
-// what passes is in s and n.
-template <class U>
-[[gnu::always_inline]] inline NuqStatus entryOf(const U* const* strs, const int32_t* lens, int32_t i, const U*& s,
-                                                int32_t& n) {
-  s = strs[i];
-  if (s == nullptr) return nuqStatusNullPointer;
-  n = lens[i];
-  if (n < 0) return nuqStatusBadLength;
-  return nuqStatusOk;
-}
-
 // The set loop from string `from` on, through the engine: string `from`
 // (s, n) has passed its tests and its separator is written, `out` is where
 // it goes. Out of line, entered where the loop below meets its first string
@@ -58,7 +46,10 @@ template <class U, bool Separated>
   (void)copyElems(s, out, n);
   out += n;
   for (int32_t i = from + 1; i < count; ++i) {
-    if (NuqStatus st = entryOf(strs, lens, i, s, n)) return st;
+    s = strs[i];
+    if (s == nullptr) return nuqStatusNullPointer;
+    n = lens[i];
+    if (n < 0) return nuqStatusBadLength;
     if constexpr (Separated) *out++ = sep;
     (void)copyElems(s, out, n);
     out += n;
@@ -78,9 +69,10 @@ NuqStatus concatSet(const U* const* strs, const int32_t* lens, int32_t count, ui
   const U sep = unitOf<U>(separator);
   U* out = dst;
   for (int32_t i = 0; i < count; ++i) {
-    const U* s;
-    int32_t n;
-    if (NuqStatus st = entryOf(strs, lens, i, s, n)) return st;
+    const U* s = strs[i];
+    if (s == nullptr) return nuqStatusNullPointer;
+    const int32_t n = lens[i];
+    if (n < 0) return nuqStatusBadLength;
     if constexpr (Separated) {
       if (i > 0) *out++ = sep;
     }
