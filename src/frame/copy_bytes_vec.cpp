@@ -40,12 +40,15 @@
 //    loop, whose stores lie on the other side of its loads, avoids that.
 //  - The streamed copy runs the ascending shape with non-temporal stores in
 //    the loop and a store fence behind it.
-//  - No software prefetch and no string-move instruction: on the processors
-//    the 32-byte form was measured on, the hardware prefetchers keep both
-//    streams ahead (reading the source or claiming the destination 512 to
-//    2048 bytes ahead gained nothing from 256 KiB to 4 MiB), and `rep
-//    movsb` was no faster than the loop at any size from 2 KiB to 16 MiB
-//    and slower below 4 KiB.
+//  - No software prefetch: on the processors the 32-byte form was measured
+//    on, the hardware prefetchers keep both streams ahead (reading the
+//    source or claiming the destination 512 to 2048 bytes ahead gained
+//    nothing from 256 KiB to 4 MiB). The 32-byte form uses no string move
+//    either (`rep movsb` was no faster than its loop at any size from 2 KiB
+//    to 16 MiB and slower below 4 KiB); the 16-byte form's cached copy
+//    takes it from 2 KiB, where it measured as fast as the C library's
+//    SSE2 copy or faster (at 4 KiB 63 against 85 ns, 16-byte moves 80),
+//    with the destination first brought to a block boundary.
 #include "frame/copy_bytes_vec.h"
 
 #include <cstdint>
@@ -196,10 +199,31 @@ inline bool storesAliasLoads(const Byte* s, Byte* d) {
   return above != 0 && above < kAliasWindow;
 }
 
+// The 128-bit classes copy from kStringMoveFromBytes on with the string
+// move (rep movsb), which the processor runs in whole lines and with more
+// bytes per cycle than 16-byte moves reach; the destination is first
+// brought to a block boundary, the first block kept in a register and
+// stored last.
+constexpr std::size_t kStringMoveFromBytes = 2048;
+
+inline void copyByStringMove(const Byte* s, Byte* d, std::size_t n) {
+  const Reg first = lanes::load(s);
+  Byte* const start = d;
+  const std::size_t skip = (kB - addressOf(d) % kB) % kB;
+  s += skip;
+  d += skip;
+  n -= skip;
+  // The string move (an instruction of its own: no vector form reaches it).
+  asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+  lanes::store(start, first);
+}
+
 // The cached copy, inlined into both of its callers.
 inline void copyCached(const Byte* s, Byte* d, std::size_t n) {
   if (n <= kShortBytes)
     copyShort(s, d, n);
+  else if (!lanes::kWide && n >= kStringMoveFromBytes)
+    copyByStringMove(s, d, n);
   else if (storesAliasLoads(s, d))
     copyDescending(s, d, n);
   else
