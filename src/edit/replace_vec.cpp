@@ -44,43 +44,52 @@ using Byte = unsigned char;
 inline uintptr_t addressOf(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 // The ladder's map: the new value where a lane equals the old value, the
-// lane otherwise; the last 0 to 3 bytes element by element. ReplacedPart
-// serves the short ranges, with 16-byte registers only; Replaced the long
-// ones, its 16-byte values the low halves of its block values.
+// lane otherwise; the last 0 to 3 bytes without a loop: a 16-bit element
+// alone; for 8-bit elements the 2 bytes in lane 0 of the 16-byte values,
+// then the last byte alone. ReplacedPart serves the short ranges, with
+// 16-byte registers only; Replaced the long ones, whose 16-byte values are
+// the low halves of its block values (no registers of their own, which the
+// eight of the 32-bit targets could not spare in the loop).
+template <class U, class Self>
+struct ReplacedRest {
+  NUQ_LANE void rest(const Byte* s, Byte* d, std::size_t n) const {
+    namespace x = lanes::x16;
+    const Self& self = static_cast<const Self&>(*this);
+    if constexpr (sizeof(U) == 2) {
+      if (n & 2)
+        replaceElems(reinterpret_cast<const U*>(s), reinterpret_cast<U*>(d), 0, 1, self.oldValue, self.newValue);
+    } else {
+      if (n & 2) {
+        const uint32_t pair = lanes::loadUnit<uint16_t>(s);
+        lanes::storeUnit<uint16_t>(d, static_cast<uint16_t>(x::lowUnits(self.part(x::fromUnits(pair)))));
+        s += 2;
+        d += 2;
+      }
+      if (n & 1) replaceElems(s, d, 0, 1, self.oldValue, self.newValue);
+    }
+  }
+};
+
 template <class U>
-struct ReplacedPart {
+struct ReplacedPart : ReplacedRest<U, ReplacedPart<U>> {
   lanes::x16::R oldPart, newPart;
   U oldValue, newValue;
   ReplacedPart(U o, U n)
       : oldPart(lanes::x16::splat<U>(o)), newPart(lanes::x16::splat<U>(n)), oldValue(o), newValue(n) {}
-  ReplacedPart(lanes::x16::R op, lanes::x16::R np, U o, U n) : oldPart(op), newPart(np), oldValue(o), newValue(n) {}
   NUQ_LANE lanes::x16::R part(lanes::x16::R v) const {
     return lanes::x16::blend8(v, newPart, lanes::x16::eq<U>(v, oldPart));
   }
-  // The last 0 to 3 bytes, no loop: a 16-bit element alone; for 8-bit
-  // elements the 2 bytes in lane 0 of the 16-byte values, then the last
-  // byte alone.
-  NUQ_LANE void rest(const Byte* s, Byte* d, std::size_t n) const {
-    namespace x = lanes::x16;
-    if constexpr (sizeof(U) == 2) {
-      if (n & 2) replaceElems(reinterpret_cast<const U*>(s), reinterpret_cast<U*>(d), 0, 1, oldValue, newValue);
-    } else {
-      if (n & 2) {
-        const uint32_t pair = lanes::loadUnit<uint16_t>(s);
-        lanes::storeUnit<uint16_t>(d, static_cast<uint16_t>(x::lowUnits(part(x::fromUnits(pair)))));
-        s += 2;
-        d += 2;
-      }
-      if (n & 1) replaceElems(s, d, 0, 1, oldValue, newValue);
-    }
-  }
 };
+
 template <class U>
-struct Replaced : ReplacedPart<U> {
+struct Replaced : ReplacedRest<U, Replaced<U>> {
   lanes::Reg oldBlock, newBlock;
-  Replaced(lanes::Reg o, lanes::Reg n, U ov, U nv)
-      : ReplacedPart<U>(lanes::low16(o), lanes::low16(n), ov, nv), oldBlock(o), newBlock(n) {}
+  U oldValue, newValue;
+  Replaced(U o, U n) : oldBlock(lanes::splat<U>(o)), newBlock(lanes::splat<U>(n)), oldValue(o), newValue(n) {}
   NUQ_LANE lanes::Reg block(lanes::Reg v) const { return lanes::blend8(v, newBlock, lanes::eq<U>(v, oldBlock)); }
+  NUQ_LANE lanes::x16::R part(lanes::x16::R v) const {
+    return lanes::x16::blend8(v, lanes::low16(newBlock), lanes::x16::eq<U>(v, lanes::low16(oldBlock)));
+  }
 };
 
 // From one block on. Out of line, so that the short path inlines into the
@@ -89,7 +98,7 @@ struct Replaced : ReplacedPart<U> {
 // slower at 4 KiB).
 template <class U>
 [[gnu::noinline, gnu::aligned(64)]] void replaceLong(const Byte* s, Byte* d, std::size_t n, U oldValue, U newValue) {
-  ladder::move(s, d, n, Replaced<U>(lanes::splat<U>(oldValue), lanes::splat<U>(newValue), oldValue, newValue));
+  ladder::move(s, d, n, Replaced<U>(oldValue, newValue));
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ class PieceFinder {
   // Delimiters of a source shorter than one block.
   uint32_t shortMask() const {
     using namespace split_detail;
-    const x16::R half = x16::splat<U>(delimiter_);
+    const x16::R half = lanes::low16(value_);
     const std::size_t n = total_;
     if (lanes::kBytes > 16 && n >= 16) return coveringMask<U, 16>(bytes(), n, half);
     if (n >= 8) return coveringMask<U, 8>(bytes(), n, half);
