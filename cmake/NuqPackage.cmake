@@ -43,8 +43,9 @@ endif()
 
 # What each processor class needs, for the package descriptions.
 set(_nuq_class_m1 "processor class m1: MMX and SSE, every x86-64 processor")
+set(_nuq_class_s4 "processor class s4: SSE4.2 and POPCNT")
 set(_nuq_class_v2 "processor class v2: AVX2, BMI1, BMI2 and POPCNT")
-set(_nuq_class_nuqch "the dispatcher: processor class v2 where this processor runs it, m1 elsewhere")
+set(_nuq_class_nuqch "the dispatcher: the best processor class this processor runs, v2, s4 or m1")
 
 # Runs at the end of the top directory, once every module exists: the
 # targets nuqch::<code> of the build tree, named as in the package, with the

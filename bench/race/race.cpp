@@ -4,9 +4,18 @@
 //              [--rounds N] [--batch-us T] [--modules v2,auto] [--base DIR]
 //              [--markdown]
 //
-// Modules are loaded from the program's directory (nuqchv2 as "v2", the
-// dispatcher nuqch as "auto", nuqchm1 as "m1"); --base DIR adds the v2
-// module of DIR as "base", the reference a change is held against.
+// Modules are loaded from the program's directory, each module of a
+// processor class by its code (nuqchv2 as "v2", nuqchs4 as "s4", nuqchm1 as
+// "m1"), the dispatcher nuqch as "auto"; --base DIR adds the v2 module of
+// DIR as "base", the reference a change is held against. Each of the
+// library's contenders gets the median of the per-round ratios of the
+// fastest peer's time to its own, and, where m1 runs in the case too, of
+// m1's time to its own (the column m1/ours).
+//
+// The peers are the C library's routines as it picks them for this
+// processor; GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-AVX,... in the
+// environment makes glibc take its SSE2 ones (scripts/race.sh runs such a
+// pass for the classes without AVX2).
 #include "race.h"
 
 #include "nuq_bench_modules.h"
@@ -132,7 +141,9 @@ std::vector<Module> loadModules(const Options& o) {
   for (const std::string& label : o.modules) {
     auto it = files.find(label);
     if (it == files.end()) {
-      std::fprintf(stderr, "no module %s in this build (v2, auto, m1)\n", label.c_str());
+      std::string known;
+      for (const auto& [code, file] : files) known += (known.empty() ? "" : ", ") + code;
+      std::fprintf(stderr, "no module %s in this build (%s)\n", label.c_str(), known.c_str());
       std::exit(2);
     }
     out.push_back(load(label, programDir() + it->second));
@@ -150,14 +161,24 @@ std::vector<Module> loadModules(const Options& o) {
 struct Result {
   std::vector<double> nsPerCall;        // median per contender
   std::vector<double> ratio;            // per contender of ours: median of peer/ours
+  std::vector<double> baseRatio;        // per contender of ours: median of m1/ours (0: no m1)
   bool ok = true;
 };
+
+// The contender that is the base-class module, or -1.
+int baseContender(const Case& c) {
+  for (std::size_t i = 0; i < c.contenders.size(); ++i)
+    if (c.contenders[i].ours && c.contenders[i].name == "m1") return static_cast<int>(i);
+  return -1;
+}
 
 Result timeCase(const Case& c, const Options& o) {
   const std::size_t n = c.contenders.size();
   Result r;
   r.nsPerCall.assign(n, 0);
   r.ratio.assign(n, 0);
+  r.baseRatio.assign(n, 0);
+  const int base = baseContender(c);
   // One call each: every contender must agree with the first.
   const int64_t want = c.contenders[0].run(1);
   for (std::size_t i = 1; i < n; ++i) {
@@ -181,6 +202,7 @@ Result timeCase(const Case& c, const Options& o) {
   const int64_t reps = std::clamp<int64_t>(static_cast<int64_t>(o.batchNs / std::max(slowest, 0.5)), 1, 1 << 22);
   std::vector<std::vector<double>> times(n);
   std::vector<std::vector<double>> ratios(n);
+  std::vector<std::vector<double>> baseRatios(n);
   // A fresh order every round (seeded, so runs repeat): no contender always
   // runs first, nor always right after the same other one.
   std::vector<std::size_t> order(n);
@@ -199,12 +221,15 @@ Result timeCase(const Case& c, const Options& o) {
       times[i].push_back(t[i]);
       if (!c.contenders[i].ours) bestPeer = std::min(bestPeer, t[i]);
     }
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
       if (c.contenders[i].ours && std::isfinite(bestPeer)) ratios[i].push_back(bestPeer / t[i]);
+      if (c.contenders[i].ours && base >= 0) baseRatios[i].push_back(t[static_cast<std::size_t>(base)] / t[i]);
+    }
   }
   for (std::size_t i = 0; i < n; ++i) {
     r.nsPerCall[i] = median(times[i]);
     r.ratio[i] = median(ratios[i]);
+    r.baseRatio[i] = median(baseRatios[i]);
   }
   return r;
 }
@@ -265,7 +290,8 @@ int main(int argc, char** argv) {
   const std::regex filter(o.filter);
   std::sort(families().begin(), families().end());
   if (o.markdown)
-    std::printf("| case | elements | bytes | offset | contender | ns/call | GB/s | peer/ours |\n|---|---:|---:|---:|---|---:|---:|---:|\n");
+    std::printf("| case | elements | bytes | offset | contender | ns/call | GB/s | peer/ours | m1/ours |\n"
+                "|---|---:|---:|---:|---|---:|---:|---:|---:|\n");
   int failed = 0;
   std::map<std::string, std::vector<double>> logRatios;  // per module label
   std::map<std::string, int> below;
@@ -285,16 +311,20 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < c.contenders.size(); ++i) {
           const Contender& k = c.contenders[i];
           const double gbs = c.bytes / r.nsPerCall[i];
+          const bool againstBase = k.ours && r.baseRatio[i] > 0 && k.name != "m1";
+          char baseCell[32] = "";
+          if (againstBase) std::snprintf(baseCell, sizeof baseCell, "%.2f", r.baseRatio[i]);
           if (o.markdown)
-            std::printf("| %s | %lld | %lld | %lld | %s | %.2f | %.2f | %s |\n", c.name.c_str(),
+            std::printf("| %s | %lld | %lld | %lld | %s | %.2f | %.2f | %s | %s |\n", c.name.c_str(),
                         static_cast<long long>(size), static_cast<long long>(c.bytes),
                         static_cast<long long>(off), k.name.c_str(),
                         r.nsPerCall[i], gbs,
-                        k.ours ? std::to_string(r.ratio[i]).substr(0, 4).c_str() : "");
+                        k.ours ? std::to_string(r.ratio[i]).substr(0, 4).c_str() : "", baseCell);
           else
-            std::printf("%-44s %8lld %3lld  %-10s %10.2f ns %8.2f GB/s %s%.2f\n", c.name.c_str(),
+            std::printf("%-44s %8lld %3lld  %-10s %10.2f ns %8.2f GB/s %s%.2f%s%s\n", c.name.c_str(),
                         static_cast<long long>(size), static_cast<long long>(off), k.name.c_str(),
-                        r.nsPerCall[i], gbs, k.ours ? "ratio " : "", k.ours ? r.ratio[i] : 0.0);
+                        r.nsPerCall[i], gbs, k.ours ? "ratio " : "", k.ours ? r.ratio[i] : 0.0,
+                        againstBase ? "  m1/ours " : "", baseCell);
           if (k.ours && r.ratio[i] > 0) {
             logRatios[k.name].push_back(std::log(r.ratio[i]));
             if (r.ratio[i] < 0.95) ++below[k.name];

@@ -16,8 +16,9 @@
 //   nuqch_first_calls <module file beside the program> <the name its record reports>
 //
 // The expected variant: the one the name says for a test build that always
-// takes one (nuqch_force_<code>), else v2 where this processor runs it and
-// m1 elsewhere. Exits 77 (skipped) where the processor cannot run it.
+// takes one (nuqch_force_<code>), else the best class this processor runs
+// (v2, s4, m1: nuqBestClass, from the class description). Exits 77
+// (skipped) where the processor cannot run it.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>

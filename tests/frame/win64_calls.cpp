@@ -471,10 +471,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string file = argv[1];
-  // The class the module needs: the one its name carries (nuqch<code>,
-  // nuqch_force_<code>); the dispatcher runs anywhere.
-  std::string cls = "m1";
-  if (file.find("v2") != std::string::npos) cls = "v2";
+  // The class the module needs: the one of the class description that its
+  // name carries (nuqch<code>, nuqch_force_<code>); the dispatcher runs
+  // anywhere (the base class).
+  std::string cls = nuqCpuClasses[0].code;
+  for (const auto& k : nuqCpuClasses)
+    if (file.find(std::string("nuqch") + k.code) != std::string::npos ||
+        file.find(std::string("force_") + k.code) != std::string::npos)
+      cls = k.code;
   char missing[128];
   if (nuqProcessorRuns(cls.c_str(), missing, sizeof missing) != 1) {
     std::printf("skipped: this processor lacks %s for %s\n", missing, file.c_str());

@@ -30,15 +30,33 @@ for arch in amd64 i386; do
     exit 1
   fi
   grep '^export check: ' "$work/build.log"
+  # The dispatcher and the module of every processor class, each checked
+  # as packaged and shipped.
+  triplet=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+  modules=(libnuqch)
+  for code in $(sed -n 's/^  NUQ_CLASS(\([a-z][0-9]\),.*/\1/p' "$src/src/frame/processor_classes.h"); do
+    modules+=("libnuqch$code")
+  done
+  [ ${#modules[@]} -gt 1 ] || { echo "no processor class in src/frame/processor_classes.h" >&2; exit 1; }
+  runtime=$(dpkg-deb -c "$work"/libnuqch4_*_"$arch".deb)
+  dev=$(dpkg-deb -c "$work"/libnuqch-dev_*_"$arch".deb)
+  for base in "${modules[@]}"; do
+    grep -q "^export check: $base\.so\." "$work/build.log" ||
+      { echo "no export check of $base in the $arch build" >&2; exit 1; }
+    grep -q "/usr/lib/$triplet/$base\.so\.4\.[0-9.]*$" <<<"$runtime" ||
+      { echo "libnuqch4 ($arch) does not ship $base" >&2; exit 1; }
+    grep -q "/usr/lib/$triplet/$base\.so -> " <<<"$dev" ||
+      { echo "libnuqch-dev ($arch) lacks the link $base.so" >&2; exit 1; }
+  done
+  echo "libnuqch4 ($arch) ships ${modules[*]}, each export-checked as packaged"
   lintian --fail-on error --suppress-tags shared-library-lacks-prerequisites "$work"/*.changes
 
   root=$work/root
   for deb in "$work"/libnuqch4_*_"$arch".deb "$work"/libnuqch-dev_*_"$arch".deb; do
     dpkg-deb -x "$deb" "$root"
   done
-  triplet=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
   libdir=$root/usr/lib/$triplet
-  for f in libnuqch.so.4 libnuqchm1.so.4 libnuqchv2.so.4 libnuqch.so cmake/nuqch/nuqchConfig.cmake \
+  for f in libnuqch.so.4 libnuqchm1.so.4 libnuqchs4.so.4 libnuqchv2.so.4 libnuqch.so cmake/nuqch/nuqchConfig.cmake \
            pkgconfig/nuqch.pc; do
     [ -e "$libdir/$f" ] || { echo "the packages lack usr/lib/$triplet/$f" >&2; exit 1; }
   done

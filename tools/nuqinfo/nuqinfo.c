@@ -8,8 +8,13 @@
  *
  *   nuqinfo <module file>
  *
+ * It also lists the processor classes of the description
+ * (src/frame/processor_classes.h, through cpu_class.h), whether this
+ * processor runs each, and the one the dispatcher takes here.
+ *
  * Exits with 0 when the version query answers and every export resolves,
- * whether or not this processor can run the module.
+ * whether or not this processor can run the module, and, for the
+ * dispatcher itself (nuqch), when it reports the class it must choose.
  */
 #include <stdio.h>
 #include <string.h>
@@ -84,9 +89,28 @@ int main(int argc, char** argv) {
   printf("  cpu code    %.4s\n", v->cpuCode);
   printf("  module name %s\n", v->moduleName);
   /* A module of one class carries its code in its name (nuqchm1); the
-     dispatcher (nuqch) reports the class it chose for this processor. */
-  if (strncmp(v->moduleName, "nuqch", 5) != 0 || strncmp(v->moduleName + 5, v->cpuCode, 2) != 0)
+     dispatcher (nuqch) reports the class it chose for this processor, its
+     test builds (nuqch_force_<code>) the one they always take. */
+  int wrongChoice = 0;
+  const char* best = nuqBestClass();
+  if (strncmp(v->moduleName, "nuqch", 5) != 0 || strncmp(v->moduleName + 5, v->cpuCode, 2) != 0) {
     printf("  dispatches  to the %.2s kernels\n", v->cpuCode);
+    if ((strcmp(v->moduleName, "nuqch.so") == 0 || strcmp(v->moduleName, "nuqch.dll") == 0) &&
+        strncmp(v->cpuCode, best, 2) != 0) {
+      printf("  wrong       choice: this cpu's best class is %s\n", best);
+      wrongChoice = 1;
+    }
+  }
+  {
+    size_t i;
+    printf("  classes    ");
+    for (i = 0; i < sizeof nuqCpuClasses / sizeof nuqCpuClasses[0]; ++i) {
+      char missing[128];
+      const int runs = nuqProcessorRuns(nuqCpuClasses[i].code, missing, sizeof missing);
+      printf(" %s (%s)", nuqCpuClasses[i].code, runs == 1 ? "runs" : "cannot");
+    }
+    printf("; the dispatcher takes %s here\n", best);
+  }
   {
     char missing[128];
     switch (nuqProcessorRuns(v->cpuCode, missing, sizeof missing)) {
@@ -114,5 +138,5 @@ int main(int argc, char** argv) {
   byOrdinal = byName;
 #endif
   printf("\n");
-  return (byName == count && byOrdinal == count) ? 0 : 1;
+  return (byName == count && byOrdinal == count && !wrongChoice) ? 0 : 1;
 }
