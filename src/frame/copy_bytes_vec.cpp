@@ -48,7 +48,10 @@
 //    to 16 MiB and slower below 4 KiB); the 16-byte form's cached copy
 //    takes it from 2 KiB, where it measured as fast as the C library's
 //    SSE2 copy or faster (at 4 KiB 63 against 85 ns, 16-byte moves 80),
-//    with the destination first brought to a block boundary.
+//    with the destination first brought to a block boundary; not where
+//    the destination lies a little above the source modulo 4096, where
+//    the string move measured ten times slower (the descending loop
+//    takes those).
 #include "frame/copy_bytes_vec.h"
 
 #include <cstdint>
@@ -222,10 +225,10 @@ inline void copyByStringMove(const Byte* s, Byte* d, std::size_t n) {
 inline void copyCached(const Byte* s, Byte* d, std::size_t n) {
   if (n <= kShortBytes)
     copyShort(s, d, n);
-  else if (!lanes::kWide && n >= kStringMoveFromBytes)
-    copyByStringMove(s, d, n);
   else if (storesAliasLoads(s, d))
     copyDescending(s, d, n);
+  else if (!lanes::kWide && n >= kStringMoveFromBytes)
+    copyByStringMove(s, d, n);
   else
     copyAscending<false>(s, d, n);
 }
