@@ -30,6 +30,16 @@
 #endif
 
 #include "frame/frame.h"
+#include "nuq_variant.h"
+#if NUQ_LANES
+// (Test programs built for the base class include it for its constants
+// only, and without the class's instruction sets GCC warns of the ABI of
+// its 256-bit register functions, which they never call.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#include "frame/lanes.h"
+#pragma GCC diagnostic pop
+#endif
 
 namespace nuq {
 namespace NUQ_VARIANT {
@@ -48,13 +58,17 @@ namespace NUQ_VARIANT {
 
 }  // namespace NUQ_VARIANT
 
-// Copies up to this many bytes go inline; longer ones to the kernel. A
-// module built for 256-bit registers moves up to eight of them inline
-// (eight is what the 32-bit targets have); others up to two 16-byte moves.
-#if defined(__AVX__)
-inline constexpr std::size_t kInlineCopyBytes = 256;
+// Copies up to this many bytes go inline; longer ones to the kernel. The
+// class's lane vocabulary says how many its registers move (eight blocks:
+// 256 bytes with 32-byte blocks, 128 with 16-byte ones); a class without
+// one moves up to two 16-byte moves.
+#if NUQ_LANES
+inline constexpr std::size_t kInlineCopyBytes = kern::lanes::kInlineCopyBytes;
+// The widest move of the inline copy: one block.
+inline constexpr std::size_t kInlineMoveBytes = kern::lanes::kBytes;
 #else
 inline constexpr std::size_t kInlineCopyBytes = 32;
+inline constexpr std::size_t kInlineMoveBytes = 16;
 #endif
 
 namespace copy_detail {
@@ -98,8 +112,8 @@ template <std::size_t N>
 }
 
 // Eight bytes: a general register on 64-bit targets; on 32-bit ones the
-// low half of a 16-byte register where the class has SSE2, else two
-// 4-byte moves each (an 8-byte vector could land in the 64-bit SIMD
+// low half of a 16-byte register where the compiler may use SSE2, else
+// two 4-byte moves each (an 8-byte vector could land in the 64-bit SIMD
 // registers of the m1 class, whose state the frames must not touch).
 template <>
 [[gnu::always_inline]] inline void moveEnds<8>(const unsigned char* s, unsigned char* d, std::size_t n) {
@@ -150,10 +164,12 @@ template <std::size_t N>
   const unsigned char* s = static_cast<const unsigned char*>(src);
   unsigned char* d = static_cast<unsigned char*>(dst);
   if constexpr (kInlineCopyBytes > 32) {
+    // 33 to kInlineCopyBytes bytes: two, four or eight moves of a block.
+    constexpr std::size_t B = kInlineMoveBytes;
     if (n > 32) {
-      if (n <= 64) return copy_detail::moveEnds<32>(s, d, n);
-      if (n <= 128) return copy_detail::moveEnds4<32>(s, d, n);
-      return copy_detail::moveEnds8<32>(s, d, n);
+      if (B >= 32 && n <= 2 * B) return copy_detail::moveEnds<B>(s, d, n);
+      if (n <= 4 * B) return copy_detail::moveEnds4<B>(s, d, n);
+      return copy_detail::moveEnds8<B>(s, d, n);
     }
   }
   if (n >= 8) {

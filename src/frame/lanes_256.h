@@ -7,6 +7,7 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "nuq_variant.h"
@@ -169,5 +170,13 @@ NUQ_LANE uint32_t dropLowest(uint32_t mask) { return _blsr_u32(mask); }
 // The bits of a mask below bit `bit` (bzhi).
 NUQ_LANE uint32_t keepBelow(uint32_t mask, uint32_t bit) { return _bzhi_u32(mask, bit); }
 // -- edits --
+// Orders the non-temporal stores before every later store (sfence).
+NUQ_LANE void storeFence() { _mm_sfence(); }
+// The low 16 bytes of a block (no instruction).
+NUQ_LANE __m128i low16(Reg v) { return _mm256_castsi256_si128(v); }
+// Copies up to this many bytes go inline in the frames (frame/copy_engine.h):
+// eight 32-byte moves from both ends, all loads first, in the eight vector
+// registers that the 32-bit targets have.
+inline constexpr std::size_t kInlineCopyBytes = 256;
 
 }  // namespace nuq::NUQ_VARIANT::lanes

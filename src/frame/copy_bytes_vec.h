@@ -1,4 +1,6 @@
-// Byte kernels of the forward copy and the move for the v2 processor class.
+// Byte kernels of the forward copy and the move for the vector classes (v2
+// with 32-byte blocks, s4 with 16-byte ones), in the namespace of the class
+// being built.
 //
 // Every copy kernel takes a source, a destination and a byte count and
 // returns the destination. Contract shared by both copy kernels (and, but
@@ -8,7 +10,8 @@
 //    range, in which case the buffer is left unchanged;
 //  - no byte outside the source range is read and none outside the
 //    destination range is written;
-//  - the upper halves of the 256-bit registers are clear when they return.
+//  - the upper halves of the 256-bit registers are clear when they return
+//    (a 128-bit class uses none).
 // Any byte count works, 0 included; the dispatcher `copyBytes` sends each
 // count to the kernel built for it.
 #pragma once
@@ -17,7 +20,7 @@
 
 #include "nuq_variant.h"
 
-namespace nuq::v2 {
+namespace nuq::NUQ_VARIANT {
 
 // From this many bytes the copy writes its destination with non-temporal
 // stores: five sixteenths of a 32 MiB last-level cache (512 KiB of
@@ -31,7 +34,8 @@ namespace nuq::v2 {
 // destination line before overwriting it); with the other cores busy,
 // which leaves less of the shared cache to this one, 17 against 22 at
 // 8 MiB and 15 against 22 at 10 MiB. The bound takes the quiet crossing,
-// a little above 10 MiB, rounded down towards the busy one.
+// a little above 10 MiB, rounded down towards the busy one. It is a matter
+// of the cache, not of the register width: both vector classes use it.
 inline constexpr std::size_t kStreamedFromBytes = std::size_t{10} << 20;
 
 // Loads and stores whose addresses agree in their low 12 bits are taken as
@@ -41,7 +45,7 @@ inline constexpr std::size_t kAliasPeriod = 4096;
 // behind each load. A destination from 1 to kAliasWindow - 1 bytes above
 // the source modulo kAliasPeriod puts those stores on the low address bits
 // of the loads, so the cached copy runs such ranges descending. Measured on
-// 16 KiB copies: a destination 128 or 192 bytes above gave 35 and 39 GB/s
+// 16 KiB copies with 32-byte blocks: a destination 128 or 192 bytes above gave 35 and 39 GB/s
 // ascending against 50 and 54 descending, 320 bytes above still 52
 // against 55, and from 576 bytes on both directions ran alike; a
 // destination 1 byte below (4095 above) gave 44 ascending against 28
@@ -66,4 +70,4 @@ void copyBytes(const void* src, void* dst, std::size_t bytes);
 // descending when above.
 void moveBytes(const void* src, void* dst, std::size_t bytes);
 
-}  // namespace nuq::v2
+}  // namespace nuq::NUQ_VARIANT

@@ -1,5 +1,6 @@
-// The v2 byte copy kernels against the expected bytes: every size from 0 to
-// 600 at every pair of source and destination addresses modulo 64, sizes
+// The byte copy kernels of the vector classes (the class's block: 32 bytes
+// for v2, 16 for s4) against the expected bytes: every size from 0 to 600
+// at every pair of source and destination addresses modulo 64, sizes
 // around the switch to streamed stores and a few megabytes, the same range
 // as source and destination, destinations on both sides of each bound of
 // the descending copy, and ranges that end at or start right after an
@@ -11,7 +12,7 @@
 // down of every small length, large overlapping and separate moves, and
 // moves against inaccessible pages; against memmove, overlaps around half
 // and nearly all of the length at every alignment.
-#include "frame/copy_bytes_v2.h"
+#include "frame/copy_bytes_vec.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,14 @@
 
 #include "common/guarded.h"
 #include "common/ymm_state.h"
+#include "frame/copy_engine.h"  // the class's lane vocabulary, for its block
 
 namespace {
 
 using Kernel = void* (*)(const void*, void*, std::size_t);
 
 void* viaCopyBytes(const void* src, void* dst, std::size_t bytes) {
-  nuq::v2::copyBytes(src, dst, bytes);
+  nuq::kern::copyBytes(src, dst, bytes);
   return dst;
 }
 
@@ -40,17 +42,18 @@ struct NamedKernel {
 };
 
 const NamedKernel kKernels[] = {
-    {"Cached", nuq::v2::copyBytesCached},
-    {"Streamed", nuq::v2::copyBytesStreamed},
+    {"Cached", nuq::kern::copyBytesCached},
+    {"Streamed", nuq::kern::copyBytesStreamed},
     {"CopyBytes", viaCopyBytes},
 };
 
 constexpr std::size_t kMaxSmall = 600;
 constexpr std::size_t kAlignments = 64;  // two 256-bit registers, one cache line
+constexpr std::size_t kB = nuq::kern::lanes::kBytes;  // the class's block
 constexpr std::size_t kFrame = 64;       // fill bytes on each side of a destination
 constexpr uint8_t kFill = 0xE5;
 constexpr uint32_t kSeed = 1234;
-constexpr std::size_t kThreshold = nuq::v2::kStreamedFromBytes;
+constexpr std::size_t kThreshold = nuq::kern::kStreamedFromBytes;
 
 // Seeded random bytes, never the fill byte, so a byte left uncopied shows.
 std::vector<uint8_t> randomBytes(std::size_t n, uint32_t seed) {
@@ -87,9 +90,9 @@ std::size_t firstNonFill(const uint8_t* p, std::size_t n) {
   return ::testing::AssertionSuccess();
 }
 
-class CopyBytesV2 : public ::testing::TestWithParam<NamedKernel> {};
+class CopyBytesVec : public ::testing::TestWithParam<NamedKernel> {};
 
-TEST_P(CopyBytesV2, EverySmallSizeAtEveryAlignmentPair) {
+TEST_P(CopyBytesVec, EverySmallSizeAtEveryAlignmentPair) {
   const std::vector<uint8_t> src = randomBytes(kMaxSmall + kAlignments, kSeed);
   std::vector<uint8_t> dstBuf(kMaxSmall + 2 * kFrame + 2 * kAlignments, kFill);
   // Align the destination block's start to 64, so that offsets are exact.
@@ -103,7 +106,7 @@ TEST_P(CopyBytesV2, EverySmallSizeAtEveryAlignmentPair) {
         ASSERT_TRUE(copiesExactly(GetParam(), src0 + so, dst0 + dso, n)) << " src offset " << so << " dst offset " << dso;
 }
 
-TEST_P(CopyBytesV2, LargeSizesAroundTheStreamedThreshold) {
+TEST_P(CopyBytesVec, LargeSizesAroundTheStreamedThreshold) {
   const std::size_t sizes[] = {kThreshold - 1, kThreshold, kThreshold + 1, kThreshold + 129, 3 * 1000 * 1000 + 17,
                                65536 + 31};
   const std::size_t offsets[][2] = {{0, 0}, {1, 0}, {0, 33}, {63, 17}, {32, 31}};
@@ -115,7 +118,7 @@ TEST_P(CopyBytesV2, LargeSizesAroundTheStreamedThreshold) {
           << " src offset " << o[0] << " dst offset " << o[1];
 }
 
-TEST_P(CopyBytesV2, SameRangeLeavesBufferUnchanged) {
+TEST_P(CopyBytesVec, SameRangeLeavesBufferUnchanged) {
   const std::vector<uint8_t> want = randomBytes(kThreshold + 200, kSeed + 2);
   std::vector<uint8_t> buf = want;
   std::vector<std::size_t> sizes;
@@ -132,7 +135,7 @@ TEST_P(CopyBytesV2, SameRangeLeavesBufferUnchanged) {
 // Source and destination each against an inaccessible page: the source
 // ending at the page behind and the destination starting right after the
 // page in front, then the other way round.
-TEST_P(CopyBytesV2, TouchesNothingBeyondGuardedPages) {
+TEST_P(CopyBytesVec, TouchesNothingBeyondGuardedPages) {
   static nuqtest::GuardedPages srcPages(kThreshold + 4096);
   static nuqtest::GuardedPages dstPages(kThreshold + 4096);
   const std::vector<uint8_t> bytes = randomBytes(kThreshold + 64, kSeed + 3);
@@ -162,7 +165,7 @@ TEST_P(CopyBytesV2, TouchesNothingBeyondGuardedPages) {
 // source's end, or ending right where the source starts) and the very same
 // range, which is all the overlap its callers may hand it. The whole buffer
 // must be what memcpy makes of it.
-TEST(CopyBytesStreamedV2, AboveItsThresholdAsMemcpy) {
+TEST(CopyBytesStreamedVec, AboveItsThresholdAsMemcpy) {
   const std::size_t n = kThreshold + 3 * 4096 + 45;
   const auto size = static_cast<std::ptrdiff_t>(n);
   const std::vector<uint8_t> orig = randomBytes(3 * n + 8192 + 2 * kFrame + 2 * kAlignments, kSeed + 9);
@@ -183,7 +186,7 @@ TEST(CopyBytesStreamedV2, AboveItsThresholdAsMemcpy) {
     for (std::size_t align : {0, 1, 17, 31}) {
       const std::size_t from = middle + align;
       const std::size_t to = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(from) + p.dst);
-      ASSERT_EQ(nuq::v2::copyBytesStreamed(buf.data() + from, buf.data() + to, n), buf.data() + to);
+      ASSERT_EQ(nuq::kern::copyBytesStreamed(buf.data() + from, buf.data() + to, n), buf.data() + to);
       if (to != from) std::memcpy(want.data() + to, want.data() + from, n);
       ASSERT_TRUE(buf == want) << p.what << ", source at " << align << " mod 64";
       ASSERT_FALSE(nuqtest::ymmStateVisible() && nuqtest::ymmUpperInUse()) << "upper register state left in use";
@@ -192,7 +195,7 @@ TEST(CopyBytesStreamedV2, AboveItsThresholdAsMemcpy) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, CopyBytesV2, ::testing::ValuesIn(kKernels),
+INSTANTIATE_TEST_SUITE_P(Kernels, CopyBytesVec, ::testing::ValuesIn(kKernels),
                          [](const ::testing::TestParamInfo<NamedKernel>& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -201,16 +204,26 @@ INSTANTIATE_TEST_SUITE_P(Kernels, CopyBytesV2, ::testing::ValuesIn(kKernels),
 
 // The destination's distance above the source modulo kAliasPeriod: both
 // sides of each bound of the descending range, and the distances at which
-// the loop's 32-byte steps and 128-byte passes line up.
-const std::size_t kAboveSource[] = {0,   1,   2,   31,  32,  33,
-                                    127, 128, 129, nuq::v2::kAliasWindow - 1, nuq::v2::kAliasWindow,
-                                    nuq::v2::kAliasWindow + 1, nuq::v2::kAliasPeriod - 1};
+// the loop's block steps and four-block passes line up.
+const std::size_t kAboveSource[] = {0,
+                                    1,
+                                    2,
+                                    kB - 1,
+                                    kB,
+                                    kB + 1,
+                                    4 * kB - 1,
+                                    4 * kB,
+                                    4 * kB + 1,
+                                    nuq::kern::kAliasWindow - 1,
+                                    nuq::kern::kAliasWindow,
+                                    nuq::kern::kAliasWindow + 1,
+                                    nuq::kern::kAliasPeriod - 1};
 
 // Source and destination blocks start on kAliasPeriod boundaries, so that a
 // destination at (source offset + above) mod kAliasPeriod in its block lies
 // exactly `above` bytes above the source modulo kAliasPeriod.
-TEST_P(CopyBytesV2, EverySizeOnBothSidesOfTheDescendingRange) {
-  constexpr std::size_t kPeriod = nuq::v2::kAliasPeriod;
+TEST_P(CopyBytesVec, EverySizeOnBothSidesOfTheDescendingRange) {
+  constexpr std::size_t kPeriod = nuq::kern::kAliasPeriod;
   constexpr std::size_t kMaxSize = 400;
   const std::size_t large[] = {4096, 4097, 65536 + 5, 100000};
   const std::vector<uint8_t> bytes = randomBytes(3 * kPeriod + 100000, kSeed + 4);
@@ -253,7 +266,7 @@ std::vector<uint8_t> movedThroughTemporary(std::vector<uint8_t> buf, std::size_t
 // bytes and every other byte of buf is unchanged. Restores buf afterwards.
 ::testing::AssertionResult movesExactly(std::vector<uint8_t>& buf, const std::vector<uint8_t>& orig,
                                         std::size_t from, std::size_t to, std::size_t n) {
-  nuq::v2::moveBytes(buf.data() + from, buf.data() + to, n);
+  nuq::kern::moveBytes(buf.data() + from, buf.data() + to, n);
   if (nuqtest::ymmStateVisible() && nuqtest::ymmUpperInUse())
     return ::testing::AssertionFailure() << "n=" << n << ": upper register state left in use";
   if (std::memcmp(buf.data() + to, orig.data() + from, n) != 0) {
@@ -274,9 +287,9 @@ std::vector<uint8_t> movedThroughTemporary(std::vector<uint8_t> buf, std::size_t
 
 // Every shift from -kMaxShift to kMaxShift, 0 and shifts past the length
 // included, for every length up to 400, at source addresses 0, 1 and 31
-// modulo 32: that crosses the short moves, the 32-byte head and tail, and
-// the 128-byte passes in both directions.
-TEST(MoveBytesV2, EveryShiftOfEverySmallLength) {
+// modulo 32: that crosses the short moves, the head and tail block and the
+// four-block passes in both directions of either block width.
+TEST(MoveBytesVec, EveryShiftOfEverySmallLength) {
   constexpr std::size_t kMaxSize = 400;
   constexpr std::size_t kMaxShift = 260;
   const std::vector<uint8_t> orig = randomBytes(kMaxSize + 2 * kMaxShift + 2 * kFrame + 64, kSeed + 5);
@@ -293,13 +306,14 @@ TEST(MoveBytesV2, EveryShiftOfEverySmallLength) {
 // a whole alias period and by all but one byte, moves just past the
 // length, and one just above the switch to streamed stores (the ranges
 // apart; they overlap in the last row).
-TEST(MoveBytesV2, LargeMovesOverlapOrNot) {
-  constexpr std::size_t kThresholdBytes = nuq::v2::kStreamedFromBytes;
+TEST(MoveBytesVec, LargeMovesOverlapOrNot) {
+  constexpr std::size_t kThresholdBytes = nuq::kern::kStreamedFromBytes;
   const std::size_t sizes[] = {4096, 4097, 12345, 65536 + 3};
   const std::vector<uint8_t> orig = randomBytes(2 * (kThresholdBytes + 4096) + 2 * kFrame, kSeed + 6);
   std::vector<uint8_t> buf = orig;
   for (std::size_t n : sizes) {
-    const std::size_t distances[] = {1, 2, 31, 32, 33, 127, 128, 129, 4095, 4096, 4097, n - 1, n, n + 1};
+    const std::size_t distances[] = {1,      2,          kB - 1,     kB,         kB + 1, 31,   32, 33,
+                                     4 * kB - 1, 4 * kB, 4 * kB + 1, 127, 128, 129, 4095, 4096, 4097, n - 1, n, n + 1};
     for (std::size_t align : {0, 7})
       for (std::size_t dist : distances) {
         const std::size_t at = kFrame + 65536 + 4097 + align;
@@ -318,8 +332,10 @@ TEST(MoveBytesV2, LargeMovesOverlapOrNot) {
 // at every source address modulo 32 (the loop's destination alignment
 // moves with it), the destination above and below the source; the whole
 // buffer against the C runtime's memmove.
-TEST(MoveBytesV2, OverlapsAroundHalfAndAllOfTheLengthAsMemmove) {
-  const std::size_t sizes[] = {129, 200, 256, 1000, 4096};
+TEST(MoveBytesVec, OverlapsAroundHalfAndAllOfTheLengthAsMemmove) {
+  // 129 and 257: the first sizes beyond the short moves of 16-byte and of
+  // 32-byte blocks.
+  const std::size_t sizes[] = {129, 200, 256, 257, 1000, 4096};
   constexpr std::size_t kMaxSize = 4096;
   const std::vector<uint8_t> orig = randomBytes(3 * kMaxSize + 2 * kFrame + 64, kSeed + 8);
   std::vector<uint8_t> buf = orig;
@@ -332,7 +348,7 @@ TEST(MoveBytesV2, OverlapsAroundHalfAndAllOfTheLengthAsMemmove) {
       for (bool up : {true, false})
         for (std::size_t align = 0; align < 32; ++align) {
           const std::size_t from = start + align, to = up ? from + dist : from - dist;
-          nuq::v2::moveBytes(buf.data() + from, buf.data() + to, n);
+          nuq::kern::moveBytes(buf.data() + from, buf.data() + to, n);
           std::memmove(want.data() + to, want.data() + from, n);
           ASSERT_TRUE(buf == want) << "n=" << n << " distance " << dist << (up ? " up" : " down")
                                    << " source at " << align << " mod 32";
@@ -344,7 +360,7 @@ TEST(MoveBytesV2, OverlapsAroundHalfAndAllOfTheLengthAsMemmove) {
 
 // Moves whose span (source and destination together) starts right after
 // the inaccessible page in front or ends right at the page behind.
-TEST(MoveBytesV2, TouchesNothingBeyondGuardedPages) {
+TEST(MoveBytesVec, TouchesNothingBeyondGuardedPages) {
   constexpr std::size_t kMaxSize = 600;
   constexpr std::size_t kMaxShift = 140;
   static nuqtest::GuardedPages pages(kMaxSize + kMaxShift + 4096);
@@ -361,7 +377,7 @@ TEST(MoveBytesV2, TouchesNothingBeyondGuardedPages) {
         for (bool up : {true, false}) {
           std::memcpy(at, fill.data(), span);
           const std::size_t from = up ? 0 : shift, to = up ? shift : 0;
-          nuq::v2::moveBytes(at + from, at + to, n);
+          nuq::kern::moveBytes(at + from, at + to, n);
           std::vector<uint8_t> want =
               movedThroughTemporary(std::vector<uint8_t>(fill.begin(), fill.begin() + span), from, to, n);
           ASSERT_EQ(std::memcmp(at, want.data(), span), 0) << "n=" << n << " shift " << shift << " up " << up;

@@ -1,4 +1,4 @@
-// The v2 replacement kernel (and the export of the module) against a plain
+// The replacement kernel of the vector classes (and the export of the module) against a plain
 // ascending element pass: separate buffers at every length to 600 and every
 // pair of addresses modulo 32 (odd ones for 16-bit strings), overlapping
 // buffers at every distance from -70 to 70 elements (and, for 16-bit
@@ -52,7 +52,7 @@ using ReplaceFn = void (*)(const std::byte*, std::byte*, int32_t);
 
 template <class U>
 void viaKernel(const std::byte* s, std::byte* d, int32_t n) {
-  nuq::v2::replaceChar(reinterpret_cast<const U*>(s), reinterpret_cast<U*>(d), n, Values<U>::kOld, Values<U>::kNew);
+  nuq::kern::replaceChar(reinterpret_cast<const U*>(s), reinterpret_cast<U*>(d), n, Values<U>::kOld, Values<U>::kNew);
 }
 template <class U>
 void viaExport(const std::byte* s, std::byte* d, int32_t n) {
@@ -105,11 +105,11 @@ struct AlignedBuffer {
 };
 
 template <class U>
-class ReplaceV2 : public ::testing::Test {};
+class ReplaceVec : public ::testing::Test {};
 using Widths = ::testing::Types<uint8_t, uint16_t>;
-TYPED_TEST_SUITE(ReplaceV2, Widths);
+TYPED_TEST_SUITE(ReplaceVec, Widths);
 
-TYPED_TEST(ReplaceV2, SeparateBuffersAtEveryLengthAndAlignmentPair) {
+TYPED_TEST(ReplaceVec, SeparateBuffersAtEveryLengthAndAlignmentPair) {
   using U = TypeParam;
   constexpr std::size_t kFrame = 64;
   const std::size_t span = kMaxLength * sizeof(U) + 2 * kFrame + kAlignments;
@@ -141,7 +141,7 @@ TYPED_TEST(ReplaceV2, SeparateBuffersAtEveryLengthAndAlignmentPair) {
 
 // One buffer, the destination `distance` bytes from the source (negative:
 // below it), both inside; every byte of the buffer compared with the model.
-TYPED_TEST(ReplaceV2, OverlapAtEveryDistanceEqualsTheAscendingElementPass) {
+TYPED_TEST(ReplaceVec, OverlapAtEveryDistanceEqualsTheAscendingElementPass) {
   using U = TypeParam;
   constexpr std::size_t kFrame = 2 * kMaxDistance * sizeof(U) + 32;
   const int32_t maxBytes = kMaxDistance * static_cast<int32_t>(sizeof(U));
@@ -169,7 +169,7 @@ TYPED_TEST(ReplaceV2, OverlapAtEveryDistanceEqualsTheAscendingElementPass) {
         }
 }
 
-TYPED_TEST(ReplaceV2, TouchesNothingBeyondGuardedPages) {
+TYPED_TEST(ReplaceVec, TouchesNothingBeyondGuardedPages) {
   using U = TypeParam;
   static nuqtest::GuardedPages srcPages(4096);
   static nuqtest::GuardedPages dstPages(4096);
