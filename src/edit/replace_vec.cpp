@@ -61,7 +61,7 @@ struct ReplacedRest {
     } else {
       if (n & 2) {
         const uint32_t pair = lanes::loadUnit<uint16_t>(s);
-        lanes::storeUnit<uint16_t>(d, static_cast<uint16_t>(x::lowUnits(self.part(x::fromUnits(pair)))));
+        lanes::storeUnit<uint16_t>(d, static_cast<uint16_t>(x::low32(self.part(x::fromLow32(pair)))));
         s += 2;
         d += 2;
       }

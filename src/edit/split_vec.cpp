@@ -52,7 +52,7 @@ inline uint32_t equalBytes(const Byte* p, x16::R value) {
   else if constexpr (N == 8)
     v = x16::load8(p);
   else
-    v = x16::fromUnits(lanes::loadUnit<uint32_t>(p));
+    v = x16::fromLow32(lanes::loadUnit<uint32_t>(p));
   const uint32_t m = x16::bits(x16::eq<U>(v, value));
   return N == 16 ? m : m & ((1u << N) - 1);
 }

@@ -241,16 +241,4 @@ NUQ_LANE R blend8(R a, R b, R sel) { return _mm_blendv_epi8(a, b, sel); }
 
 }  // namespace x16
 
-// -- edits --
-// The 16-byte forms the step ladder of the moves needs (frame/move_ladder.h):
-// an 8-byte load into the low lanes, 32 bits to and from lane 0, the byte
-// blend (SSE4.1).
-namespace x16 {
-NUQ_LANE R load8(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
-NUQ_LANE R fromUnits(uint32_t w) { return _mm_cvtsi32_si128(static_cast<int>(w)); }
-NUQ_LANE uint32_t lowUnits(R v) { return static_cast<uint32_t>(_mm_cvtsi128_si32(v)); }
-// Per byte: b where sel's byte has its top bit set, a elsewhere.
-NUQ_LANE R blend8(R a, R b, R sel) { return _mm_blendv_epi8(a, b, sel); }
-}  // namespace x16
-
 }  // namespace nuq::NUQ_VARIANT::lanes

@@ -62,7 +62,7 @@ NUQ_LANE void moveShort(const Byte* s, Byte* d, std::size_t n, const Step& step)
     d += 8;
   }
   if (n & 4) {
-    lanes::storeUnit<uint32_t>(d, x::lowUnits(step.part(x::fromUnits(lanes::loadUnit<uint32_t>(s)))));
+    lanes::storeUnit<uint32_t>(d, x::low32(step.part(x::fromLow32(lanes::loadUnit<uint32_t>(s)))));
     s += 4;
     d += 4;
   }

@@ -31,20 +31,11 @@
 
 #include "frame/block_walk.h"
 #include "frame/lanes.h"
+#include "frame/move_ladder.h"
 #include "nuq_variant.h"
 
 namespace nuq::NUQ_VARIANT {
 namespace {
-
-using Byte = unsigned char;
-
-// One ascending step of T bytes: load, then store.
-template <class T>
-inline void moveStep(const Byte* s, Byte* d) {
-  T v;
-  __builtin_memcpy(&v, s, sizeof v);
-  __builtin_memcpy(d, &v, sizeof v);
-}
 
 // The pass loops, for ranges longer than two passes: the index of the first
 // (last) element that differs from c, or -1. They take the character, not
@@ -100,50 +91,14 @@ template <class U>
 
 #pragma GCC diagnostic pop
 
+// The kept part moves down by the step ladder of the moves, whose map is
+// here the identity: every byte written once, each step's loads before its
+// stores.
 template <class U>
 void moveKept(const U* src, U* dst, int32_t m) {
-  const Byte* s = reinterpret_cast<const Byte*>(src);
-  Byte* d = reinterpret_cast<Byte*>(dst);
   // In size_t: 2^30 16-bit elements already have more bytes than int32_t holds.
-  std::size_t n = static_cast<std::size_t>(m) * sizeof(U);
-  // Four loads before four stores: the stores reach at most the bytes just
-  // loaded, never the ones the next pass loads.
-  constexpr std::size_t B = lanes::kBytes;
-  for (; n >= 4 * B; s += 4 * B, d += 4 * B, n -= 4 * B) {
-    const lanes::Reg a = lanes::load(s);
-    const lanes::Reg b = lanes::load(s + B);
-    const lanes::Reg e = lanes::load(s + 2 * B);
-    const lanes::Reg f = lanes::load(s + 3 * B);
-    lanes::store(d, a);
-    lanes::store(d + B, b);
-    lanes::store(d + 2 * B, e);
-    lanes::store(d + 3 * B, f);
-  }
-  for (; n >= B; s += B, d += B, n -= B) lanes::store(d, lanes::load(s));
-  // The last bytes below one block by the bits of the count, largest first.
-  if constexpr (B > 16) {
-    if (n & 16) {
-      lanes::x16::store(d, lanes::x16::load(s));
-      s += 16;
-      d += 16;
-    }
-  }
-  if (n & 8) {
-    moveStep<uint64_t>(s, d);
-    s += 8;
-    d += 8;
-  }
-  if (n & 4) {
-    moveStep<uint32_t>(s, d);
-    s += 4;
-    d += 4;
-  }
-  if (n & 2) {
-    moveStep<uint16_t>(s, d);
-    s += 2;
-    d += 2;
-  }
-  if (n & 1) *d = *s;
+  ladder::move(reinterpret_cast<const ladder::Byte*>(src), reinterpret_cast<ladder::Byte*>(dst),
+               static_cast<std::size_t>(m) * sizeof(U), ladder::Copy{});
 }
 
 template int32_t leadingCount<uint8_t>(const uint8_t*, int32_t, uint8_t);
