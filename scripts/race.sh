@@ -8,7 +8,8 @@
 #
 # A second pass runs the classes without AVX2 (s4, and m1 beside it) with
 # the C library told to leave AVX aside, so that their peers are glibc's
-# SSE2 routines, the ones a processor of that class gets; the report adds
+# SSE2 routines, the ones a processor of that class gets (without
+# AVX_Fast_Unaligned_Load glibc keeps its AVX memcpy and memmove); the report adds
 # s4 against those peers and each class against m1 at 4 KiB and 1 MiB.
 #
 # Usage: scripts/race.sh [linux64|linux32] [extra nuqch_race options]
@@ -32,7 +33,7 @@ taskset -c "$cpu" "build/$target/bin/nuqch_race" --markdown --modules v2,s4,m1,a
 raws=("$raw")
 if [ "${NUQ_RACE_SSE2:-1}" != 0 ]; then
   sse2=bench/results/race-$target.sse2.raw.md
-  GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-AVX,-AVX512F,-AVX512VL,-AVX512BW,-EVEX \
+  GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-AVX,-AVX512F,-AVX512VL,-AVX512BW,-EVEX,-AVX_Fast_Unaligned_Load \
     taskset -c "$cpu" "build/$target/bin/nuqch_race" --markdown --modules s4,m1 --sizes "$sizes" "$@" > "$sse2"
   raws+=("$sse2")
 fi
