@@ -53,7 +53,7 @@ print("time to the library's (above 1: the library is faster), strings at the st
 print("page (offset 0) and 33 bytes into it.")
 if sse2_rows:
     print("A second pass runs the classes without AVX2 against the C library's SSE2")
-    print("routines (`GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-AVX,-AVX512F,-AVX512VL,-AVX512BW,-EVEX`):")
+    print("routines (`GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-AVX,-AVX512F,-AVX512VL,-AVX512BW,-EVEX,-AVX_Fast_Unaligned_Load`):")
     print("the sections at the end.")
 print()
 
