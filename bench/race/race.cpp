@@ -2,12 +2,13 @@
 //
 //   nuqch_race [--filter REGEX] [--sizes 1,2,...] [--offsets 0,33]
 //              [--rounds N] [--batch-us T] [--modules v2,auto] [--base DIR]
-//              [--markdown]
+//              [--base-class CODE] [--markdown]
 //
 // Modules are loaded from the program's directory, each module of a
 // processor class by its code (nuqchv2 as "v2", nuqchs4 as "s4", nuqchm1 as
 // "m1"), the dispatcher nuqch as "auto"; --base DIR adds the v2 module of
-// DIR as "base", the reference a change is held against. Each of the
+// DIR (or of the class --base-class names) as "base", the reference a change
+// is held against. Each of the
 // library's contenders gets the median of the per-round ratios of the
 // fastest peer's time to its own, and, where m1 runs in the case too, of
 // m1's time to its own (the column m1/ours).
@@ -84,6 +85,7 @@ struct Options {
   double batchNs = 20000;
   std::vector<std::string> modules{"v2", "auto"};
   std::string base;
+  std::string baseClass = "v2";
   bool markdown = false;
 };
 
@@ -104,6 +106,7 @@ Options parse(int argc, char** argv) {
     else if (a == "--rounds") o.rounds = std::atoi(value().c_str());
     else if (a == "--batch-us") o.batchNs = std::atof(value().c_str()) * 1000;
     else if (a == "--base") o.base = value();
+    else if (a == "--base-class") o.baseClass = value();
     else if (a == "--markdown") o.markdown = true;
     else if (a == "--modules") {
       o.modules.clear();
@@ -149,10 +152,11 @@ std::vector<Module> loadModules(const Options& o) {
     out.push_back(load(label, programDir() + it->second));
   }
   if (!o.base.empty()) {
-    // The reference build's v2 module by its name in this build, or by the
-    // name modules had before they were named as system libraries.
-    std::string path = o.base + "/" + files["v2"];
-    if (access(path.c_str(), R_OK) != 0) path = o.base + "/nuqchv2.so";
+    // The reference build's module of the class (v2 unless --base-class says
+    // otherwise) by its name in this build, or by the name modules had
+    // before they were named as system libraries.
+    std::string path = o.base + "/" + files[o.baseClass];
+    if (access(path.c_str(), R_OK) != 0) path = o.base + "/nuqch" + o.baseClass + ".so";
     out.push_back(load("base", path));
   }
   return out;
