@@ -37,13 +37,12 @@ wine_started=($!)
 cmake/wine64-run --start > "$state/wine64.log" 2>&1 &
 wine_started+=($!)
 
-# The builds, in a session of their own (so that they can be stopped
-# together, and so that their low priority also holds between sessions
-# where the kernel groups processes by session). Each writes
+# The builds, in a session of their own: at the lowest priority while tests
+# run (the session too, where the kernel shares the processor between
+# sessions first), at the normal one while the tests wait for them (where
+# this user may raise a priority again; root can). Each writes
 # <target>.build when it ends: its status and seconds.
 build_all() {
-  echo 19 > /proc/self/autogroup 2>/dev/null
-  renice -n 19 -p "$BASHPID" >/dev/null
   local t started status
   for t in "$@"; do
     started=$SECONDS
@@ -56,6 +55,10 @@ build_all() {
 export state nuq_jobs
 setsid bash -c "$(declare -f build_all); build_all \"\$@\"" build_all "${targets[@]}" &
 builds=$!
+build_priority() {
+  renice -n "$1" -g "$builds" >/dev/null 2>&1
+  echo "$1" 2>/dev/null > "/proc/$builds/autogroup"
+}
 finish() {
   [ -n "$builds" ] && kill -- -"$builds" 2>/dev/null
   cmake/wine-run --stop
@@ -85,7 +88,9 @@ for t in "${targets[@]}"; do
     cat "$state"/wine*.log
   fi
   echo "== $t: test"
+  build_priority 19
   ctest --preset "$t" -j "$nuq_jobs" --output-junit test-results/ctest.xml || failed_targets+=("$t")
+  build_priority 0
   echo "== $t: $((SECONDS - started)) s"
 done
 wait "$builds"
