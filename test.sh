@@ -59,6 +59,10 @@ build_priority() {
   renice -n "$1" -g "$builds" >/dev/null 2>&1
   echo "$1" 2>/dev/null > "/proc/$builds/autogroup"
 }
+builds_running() {
+  local pid comm st
+  read -r pid comm st _ 2>/dev/null < "/proc/$builds/stat" && [ "$st" != Z ]
+}
 finish() {
   [ -n "$builds" ] && kill -- -"$builds" 2>/dev/null
   cmake/wine-run --stop
@@ -72,6 +76,10 @@ for t in "${targets[@]}"; do
   started=$SECONDS
   echo "== $t: build"
   while [ ! -f "$state/$t.build" ]; do
+    if ! builds_running && [ ! -f "$state/$t.build" ]; then
+      echo "the builds ended before $t's" >> "$state/$t.log"
+      echo "1 0" > "$state/$t.build"
+    fi
     sleep 1
   done
   read -r status build_seconds < "$state/$t.build"
