@@ -32,10 +32,13 @@ mkdir -p "$state"
 # while linux64 builds.
 export NUQ_WINE_PREFIX=${NUQ_WINE_PREFIX:-$PWD/build/win32/wine}
 export NUQ_WINE64_PREFIX=${NUQ_WINE64_PREFIX:-$PWD/build/win64/wine}
-cmake/wine-run --start > "$state/wine.log" 2>&1 &
-wine_started=($!)
-cmake/wine64-run --start > "$state/wine64.log" 2>&1 &
-wine_started+=($!)
+wine_started=()
+for t in "${targets[@]}"; do
+  case $t in
+    win32) cmake/wine-run --start > "$state/wine.log" 2>&1 & wine_started+=($!) ;;
+    win64) cmake/wine64-run --start > "$state/wine64.log" 2>&1 & wine_started+=($!) ;;
+  esac
+done
 
 # The builds, in a session of their own: at the lowest priority while tests
 # run (the session too, where the kernel shares the processor between
@@ -93,7 +96,7 @@ for t in "${targets[@]}"; do
   if [ "${#wine_started[@]}" -gt 0 ] && { [ "$t" = win32 ] || [ "$t" = win64 ]; }; then
     wait "${wine_started[@]}"
     wine_started=()
-    cat "$state"/wine*.log
+    cat "$state"/wine*.log 2>/dev/null
   fi
   echo "== $t: test"
   build_priority 19
