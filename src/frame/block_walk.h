@@ -44,9 +44,9 @@
 //     strings of up to kShort<C> elements (two passes) take the short paths
 //     below; longer ones call longer(), the caller's out-of-line loop.
 //   forwardLong(src, len, c) / backwardLong(src, len, c): the pass loops, for
-//     len >= kPass<C>; also inline, so that the kernel chooses where its
-//     out-of-line function begins (a noinline wrapper that takes the value,
-//     not its broadcast, say).
+//     len >= kPass<C>; also inline, so that a kernel may put blocks of its
+//     own in front of them. inPasses<kForward>(src, len, c): the same out of
+//     line, the classifier passed by value.
 //   stepHits, stepFirst, stepLast: one step's hit mask and its first or last
 //     element, for the kernels' own inline blocks in front of their loops.
 //
@@ -204,15 +204,12 @@ NUQ_LANE uint32_t halvesHits(const typename C::Unit* src, int32_t len, const C& 
   return hits16(c, x16::load(p)) | hits16(c, x16::load(p + b - 16)) << (b - 16);
 }
 
-// The same for 4 to 32 bytes (256-bit classes) or 4 to 15 (128-bit ones,
-// whose longer strings take halvesHits before).
+// The same for 4 to 15 bytes.
 template <class C>
 NUQ_LANE uint32_t pairHits(const typename C::Unit* src, int32_t len, const C& c) {
   namespace x16 = lanes::x16;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(src);
   const uint32_t b = static_cast<uint32_t>(len) * sizeof(typename C::Unit);
-  if constexpr (lanes::kWide)
-    if (b >= 16) return halvesHits(src, len, c);
   if (b < 8) return x16::joinPair<4>(hits16(c, x16::load4Pair(p, p + b - 4)), b);
   return x16::joinPair<8>(hits16(c, x16::load8Pair(p, p + b - 8)), b);
 }
@@ -280,11 +277,23 @@ template <bool kForward, class C>
 NUQ_LANE int32_t inPass(const typename C::Unit* src, int32_t len, const C& c) {
   constexpr int32_t E = C::kStep;
   const auto* end = src + len;
-  if (len <= 2 * E) {
+  if (len <= 2 * E) [[likely]] {
     const Bits a = stepHits(c, src);
     const Bits b = stepHits(c, end - E);
-    if ((a | b) == 0) return -1;
-    return pickTwo<kForward, C>(a, b, len - E);
+    using Pair = std::conditional_t<kBytes == 16, uint32_t, uint64_t>;
+    if constexpr (sizeof(Pair) <= sizeof(void*)) {
+      // Both masks joined in one register, as the string's bytes: one test,
+      // one bit scan, no branch on which step holds the hit.
+      const Pair m = a | static_cast<Pair>(b) << ((len - E) * kBitsPer<C>);
+      if (m == 0) return -1;
+      if constexpr (kForward)
+        return static_cast<int32_t>(std::countr_zero(m)) / kBitsPer<C>;
+      else
+        return (static_cast<int32_t>(sizeof(Pair) * 8) - 1 - static_cast<int32_t>(std::countl_zero(m))) / kBitsPer<C>;
+    } else {
+      if ((a | b) == 0) return -1;
+      return pickTwo<kForward, C>(a, b, len - E);
+    }
   }
   // Steps at 0, E, len - 2E and len - E: the inner two may overlap, but the
   // one that is looked into second is looked into only when the other pair
@@ -329,27 +338,31 @@ template <bool kForward, class C, class Longer>
 NUQ_LANE int32_t scan(const typename C::Unit* src, int32_t len, const C& c, Longer longer) {
   using U = typename C::Unit;
   constexpr int32_t kPairMax = static_cast<int32_t>(32 / sizeof(U));  // elements of the 16-byte pair paths
-  if (len <= kPairMax) [[likely]] {
-    // On 128-bit classes 16 to 32 bytes (two blocks) first, with an exit of
-    // their own; on 256-bit ones (one block) they share the exit of the
-    // shorter loads, which measures best there below 16 bytes.
-    if constexpr (!lanes::kWide) {
-      if (len >= static_cast<int32_t>(16 / sizeof(U))) {
-        const uint32_t m = halvesHits(src, len, c);
-        if (m == 0) return -1;
-        return kForward ? lanes::firstIn<U>(m) : lanes::lastIn<U>(m);
-      }
+  constexpr uint32_t kHalf = 16 / sizeof(U);  // elements of 16 bytes
+  const uint32_t n = static_cast<uint32_t>(len);
+  // Up to 32 bytes, each class a branch off one chain of compares, so
+  // that none takes more than one branch on its way (16 to 32 bytes none):
+  // below 4 bytes, below 16, the rest. Longer strings leave first, as a
+  // whole.
+  if (n <= static_cast<uint32_t>(kPairMax)) [[likely]] {
+    if (n < 4 / sizeof(U)) [[unlikely]]
+      return inTiny<kForward>(src, len, c);
+    if (n < kHalf) [[unlikely]] {
+      const uint32_t m = pairHits(src, len, c);
+      if (m == 0) return -1;
+      return kForward ? lanes::firstIn<U>(m) : lanes::lastIn<U>(m);
     }
-    if (len < static_cast<int32_t>(4 / sizeof(U))) return inTiny<kForward>(src, len, c);
-    const uint32_t m = pairHits(src, len, c);
+    const uint32_t m = halvesHits(src, len, c);
     if (m == 0) return -1;
     return kForward ? lanes::firstIn<U>(m) : lanes::lastIn<U>(m);
   }
   if constexpr (C::kStep > kPairMax) {
     if (len <= 2 * kPairMax) return inQuad<kForward>(src, len, c);
   }
-  if (len <= kPass<C>) return inPass<kForward>(src, len, c);
-  if (len <= kShort<C>) return inTwoPasses<kForward>(src, len, c);
+  if (len <= kPass<C>) [[likely]]
+    return inPass<kForward>(src, len, c);
+  if (len <= kShort<C>) [[likely]]
+    return inTwoPasses<kForward>(src, len, c);
   return longer();
 }
 
@@ -460,6 +473,18 @@ NUQ_LANE int32_t backwardLong(const typename C::Unit* src, int32_t len, const C&
   // The first pass starts at 0 and ends at or behind q, inside the string.
   if (q > src && passHits(c, src)) return inHitPass<false>(c, src);
   return -1;
+}
+
+// The pass loops out of line, one function per classifier and direction:
+// the kernels' longer() calls it. It takes the classifier by value (for the
+// single-value ones, the value: one register), not a broadcast, so that
+// the export keeps no block register live across the call.
+template <bool kForward, class C>
+[[gnu::noinline]] int32_t inPasses(const typename C::Unit* src, int32_t len, C c) {
+  if constexpr (kForward)
+    return forwardLong(src, len, c);
+  else
+    return backwardLong(src, len, c);
 }
 
 }  // namespace nuq::NUQ_VARIANT::walk

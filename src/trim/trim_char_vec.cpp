@@ -35,23 +35,6 @@
 #include "nuq_variant.h"
 
 namespace nuq::NUQ_VARIANT {
-namespace {
-
-// The pass loops, for ranges longer than two passes: the index of the first
-// (last) element that differs from c, or -1. They take the character, not
-// its broadcast.
-template <class U>
-[[gnu::noinline]] int32_t leadingInPasses(const U* src, int32_t n, U c) {
-  return walk::forwardLong(src, n, walk::DiffersFrom<U>{c});
-}
-
-template <class U>
-[[gnu::noinline]] int32_t lastKeptInPasses(const U* src, int32_t n, U c) {
-  return walk::backwardLong(src, n, walk::DiffersFrom<U>{c});
-}
-
-}  // namespace
-
 // The entries (the short paths inline, the loops called) are the kernels
 // that the family header declares: defined without `inline`, since other
 // units call them through that declaration (an explicit instantiation
@@ -66,7 +49,7 @@ template <class U>
   const walk::DiffersFrom<U> w{c};
   const int32_t i = walk::first(src, n, w, [=] {
     if (const lanes::Bits m = walk::stepHits(w, src)) return walk::stepFirst<walk::DiffersFrom<U>>(m);
-    return leadingInPasses(src, n, c);
+    return walk::inPasses<true>(src, n, w);
   });
   return i < 0 ? n : i;
 }
@@ -85,7 +68,7 @@ template <class U>
            asm("" : "+r"(opaque));
            const W w{static_cast<U>(opaque)};
            if (const lanes::Bits m = walk::stepHits(w, src + n - E)) return n - E + walk::stepLast<W>(m);
-           return lastKeptInPasses(src, n, c);
+           return walk::inPasses<false>(src, n, W{c});
          }) + 1;
 }
 
