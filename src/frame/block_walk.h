@@ -45,8 +45,8 @@
 //     below; longer ones call longer(), the caller's out-of-line loop.
 //   forwardLong(src, len, c) / backwardLong(src, len, c): the pass loops, for
 //     len >= kPass<C>; also inline, so that a kernel may put blocks of its
-//     own in front of them. inPasses<kForward>(src, len, c): the same out of
-//     line, the classifier passed by value.
+//     own in front of them. inPasses<kForward, C>(src, len, args...): the
+//     same out of line, for the classifier C{args...}.
 //   stepHits, stepFirst, stepLast: one step's hit mask and its first or last
 //     element, for the kernels' own inline blocks in front of their loops.
 //
@@ -476,11 +476,16 @@ NUQ_LANE int32_t backwardLong(const typename C::Unit* src, int32_t len, const C&
 }
 
 // The pass loops out of line, one function per classifier and direction:
-// the kernels' longer() calls it. It takes the classifier by value (for the
-// single-value ones, the value: one register), not a broadcast, so that
-// the export keeps no block register live across the call.
-template <bool kForward, class C>
-[[gnu::noinline]] int32_t inPasses(const typename C::Unit* src, int32_t len, C c) {
+// the kernels' longer() calls it. It takes what the classifier is made of
+// (for the single-value ones, the value: one register, also on 32-bit
+// targets), not the classifier or a broadcast, and makes C{args...} itself,
+// so that the export keeps nothing of the classifier across the call.
+// Internal to each kernel's unit (static), as a function of the unit's own
+// would be: the compiler then knows both sides of the call, which on 32-bit
+// targets keeps the export's frame the simpler one.
+template <bool kForward, class C, class... A>
+[[gnu::noinline]] static int32_t inPasses(const typename C::Unit* src, int32_t len, A... args) {
+  const C c{args...};
   if constexpr (kForward)
     return forwardLong(src, len, c);
   else

@@ -33,14 +33,14 @@ namespace nuq::NUQ_VARIANT {
 
 template <class U>
 [[gnu::always_inline]] int32_t findCharForward(const U* src, int32_t len, U value) {
-  const walk::EqualTo<U> c{value};
-  return walk::first(src, len, c, [=] { return walk::inPasses<true>(src, len, c); });
+  return walk::first(src, len, walk::EqualTo<U>{value},
+                     [=] { return walk::inPasses<true, walk::EqualTo<U>>(src, len, value); });
 }
 
 template <class U>
 [[gnu::always_inline]] int32_t findCharBackward(const U* src, int32_t len, U value) {
-  const walk::EqualTo<U> c{value};
-  return walk::last(src, len, c, [=] { return walk::inPasses<false>(src, len, c); });
+  return walk::last(src, len, walk::EqualTo<U>{value},
+                    [=] { return walk::inPasses<false, walk::EqualTo<U>>(src, len, value); });
 }
 
 #pragma GCC diagnostic pop

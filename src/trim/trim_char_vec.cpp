@@ -49,7 +49,7 @@ template <class U>
   const walk::DiffersFrom<U> w{c};
   const int32_t i = walk::first(src, n, w, [=] {
     if (const lanes::Bits m = walk::stepHits(w, src)) return walk::stepFirst<walk::DiffersFrom<U>>(m);
-    return walk::inPasses<true>(src, n, w);
+    return walk::inPasses<true, walk::DiffersFrom<U>>(src, n, c);
   });
   return i < 0 ? n : i;
 }
@@ -68,7 +68,7 @@ template <class U>
            asm("" : "+r"(opaque));
            const W w{static_cast<U>(opaque)};
            if (const lanes::Bits m = walk::stepHits(w, src + n - E)) return n - E + walk::stepLast<W>(m);
-           return walk::inPasses<false>(src, n, W{c});
+           return walk::inPasses<false, W>(src, n, c);
          }) + 1;
 }
 
