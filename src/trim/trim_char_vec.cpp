@@ -47,7 +47,9 @@ namespace nuq::NUQ_VARIANT {
 template <class U>
 [[gnu::always_inline]] int32_t leadingCount(const U* src, int32_t n, U c) {
   const walk::DiffersFrom<U> w{c};
-  const int32_t i = walk::first(src, n, w, [=] {
+  // The lambdas forced inline: beyond them is the call, and a closure
+  // left out of line would take the export's arguments through memory.
+  const int32_t i = walk::first(src, n, w, [=] [[gnu::always_inline]] {
     if (const lanes::Bits m = walk::stepHits(w, src)) return walk::stepFirst<walk::DiffersFrom<U>>(m);
     return walk::inPasses<true, walk::DiffersFrom<U>>(src, n, c);
   });
@@ -58,7 +60,7 @@ template <class U>
 [[gnu::always_inline]] int32_t keptLength(const U* src, int32_t n, U c) {
   using W = walk::DiffersFrom<U>;
   // Some element differs from c: the walk always finds one.
-  return walk::last(src, n, W{c}, [=] {
+  return walk::last(src, n, W{c}, [=] [[gnu::always_inline]] {
            // Beyond the short paths the last block, inline. The character
            // passes through an empty asm, so that its broadcast is made here
            // and not kept from the leading scan across that scan's call (in
