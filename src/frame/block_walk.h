@@ -277,7 +277,7 @@ template <bool kForward, class C>
 NUQ_LANE int32_t inPass(const typename C::Unit* src, int32_t len, const C& c) {
   constexpr int32_t E = C::kStep;
   const auto* end = src + len;
-  if (len <= 2 * E) [[likely]] {
+  if (len <= 2 * E) {
     const Bits a = stepHits(c, src);
     const Bits b = stepHits(c, end - E);
     using Pair = std::conditional_t<kBytes == 16, uint32_t, uint64_t>;
