@@ -61,7 +61,7 @@
 //   - E < len <= 2E: the step at the start and the one ending at the end;
 //   - 2E < len <= P: two steps at each end, one test for all four;
 //   - P < len <= 2P: the pass at the start (at the end, backward), then the
-//     rest the same way;
+//     pass at the other end;
 //   - longer: the pass at the start, passes that start on a block boundary
 //     two at a time (one test for eight steps), the one pass that may still
 //     fit, and last one pass that ends at the length; backward the mirror.
@@ -151,6 +151,12 @@ NUQ_LANE Bits stepHits(const C& c, const typename C::Unit* p) {
   return hits<C>(c.lanes(p));
 }
 
+// Index of the highest set bit of a mask that is not 0: one bit scan (bsr,
+// or lzcnt and a xor), where std::countl_zero would also handle 0 and cost
+// a test and a subtraction more.
+NUQ_LANE int32_t highestBit(uint32_t m) { return 31 ^ __builtin_clz(m); }
+NUQ_LANE int32_t highestBit(uint64_t m) { return 63 ^ __builtin_clzll(m); }
+
 // Element of the lowest (highest) bit of a step's hit mask that is not 0.
 template <class C>
 NUQ_LANE int32_t stepFirst(Bits m) {
@@ -158,7 +164,7 @@ NUQ_LANE int32_t stepFirst(Bits m) {
 }
 template <class C>
 NUQ_LANE int32_t stepLast(Bits m) {
-  return (31 - static_cast<int32_t>(std::countl_zero(m))) / kBitsPer<C>;
+  return highestBit(m) / kBitsPer<C>;
 }
 
 // The hit mask of a 16-byte register: bit b for byte b (16 bits).
@@ -256,8 +262,7 @@ NUQ_LANE int32_t pickFour(Reg l0, Reg l1, Reg l2, Reg l3, int32_t at2) {
     // Backward with 32-bit pair masks: the select as well.
     const uint32_t lo = hits<C>(l0) | hits<C>(l1) << kBytes;
     const uint32_t hi = hits<C>(l2) | hits<C>(l3) << kBytes;
-    return hi ? at2 + (31 - static_cast<int32_t>(std::countl_zero(hi))) / kBitsPer<C>
-              : (31 - static_cast<int32_t>(std::countl_zero(lo))) / kBitsPer<C>;
+    return hi ? at2 + highestBit(hi) / kBitsPer<C> : highestBit(lo) / kBitsPer<C>;
   } else if constexpr (kForward && sizeof(Pair) <= sizeof(void*)) {
     const Pair lo = hits<C>(l0) | static_cast<Pair>(hits<C>(l1)) << kBytes;
     const Pair hi = hits<C>(l2) | static_cast<Pair>(hits<C>(l3)) << kBytes;
@@ -289,7 +294,7 @@ NUQ_LANE int32_t inPass(const typename C::Unit* src, int32_t len, const C& c) {
       if constexpr (kForward)
         return static_cast<int32_t>(std::countr_zero(m)) / kBitsPer<C>;
       else
-        return (static_cast<int32_t>(sizeof(Pair) * 8) - 1 - static_cast<int32_t>(std::countl_zero(m))) / kBitsPer<C>;
+        return highestBit(m) / kBitsPer<C>;
     } else {
       if ((a | b) == 0) return -1;
       return pickTwo<kForward, C>(a, b, len - E);
@@ -307,30 +312,28 @@ NUQ_LANE int32_t inPass(const typename C::Unit* src, int32_t len, const C& c) {
 }
 
 // P < len <= 2P: the pass at the start (forward) or at the end (backward),
-// then the rest (one to four steps) at the other end as a walk of its own.
+// then the pass at the other end, which overlaps it: the part seen twice
+// holds no hit by then. Both with no test on the length.
 template <bool kForward, class C>
 NUQ_LANE int32_t inTwoPasses(const typename C::Unit* src, int32_t len, const C& c) {
   constexpr int32_t E = C::kStep;
-  constexpr int32_t P = kPass<C>;
-  const int32_t rest = len - P;
-  const auto* pass = kForward ? src : src + rest;
-  const Reg l0 = c.lanes(pass);
-  const Reg l1 = c.lanes(pass + E);
-  const Reg l2 = c.lanes(pass + 2 * E);
-  const Reg l3 = c.lanes(pass + 3 * E);
-  if (hits<C>(merge<C>(l0, l1, l2, l3))) return static_cast<int32_t>(pass - src) + pickFour<kForward, C>(l0, l1, l2, l3, 2 * E);
-  if (rest <= E) {
-    // One step at the other end, reaching into the pass.
-    const Bits m = stepHits(c, kForward ? src + len - E : src);
-    if (m == 0) return -1;
-    return kForward ? len - E + stepFirst<C>(m) : stepLast<C>(m);
+  const int32_t rest = len - kPass<C>;
+  const auto* near = kForward ? src : src + rest;
+  const auto* far = kForward ? src + rest : src;
+  {
+    const Reg l0 = c.lanes(near);
+    const Reg l1 = c.lanes(near + E);
+    const Reg l2 = c.lanes(near + 2 * E);
+    const Reg l3 = c.lanes(near + 3 * E);
+    if (hits<C>(merge<C>(l0, l1, l2, l3)))
+      return static_cast<int32_t>(near - src) + pickFour<kForward, C>(l0, l1, l2, l3, 2 * E);
   }
-  if constexpr (kForward) {
-    const int32_t i = inPass<true>(src + P, rest, c);
-    return i < 0 ? -1 : P + i;
-  } else {
-    return inPass<false>(src, rest, c);
-  }
+  const Reg l0 = c.lanes(far);
+  const Reg l1 = c.lanes(far + E);
+  const Reg l2 = c.lanes(far + 2 * E);
+  const Reg l3 = c.lanes(far + 3 * E);
+  if (hits<C>(merge<C>(l0, l1, l2, l3)) == 0) return -1;
+  return static_cast<int32_t>(far - src) + pickFour<kForward, C>(l0, l1, l2, l3, 2 * E);
 }
 
 // The walk of strings up to kShort<C>, and longer() beyond.
