@@ -61,7 +61,7 @@
 //   - E < len <= 2E: the step at the start and the one ending at the end;
 //   - 2E < len <= P: two steps at each end, one test for all four;
 //   - P < len <= 2P: the pass at the start (at the end, backward), then the
-//     pass at the other end;
+//     pass at the other end (64-bit targets) or the rest as above (32-bit);
 //   - longer: the pass at the start, passes that start on a block boundary
 //     two at a time (one test for eight steps), the one pass that may still
 //     fit, and last one pass that ends at the length; backward the mirror.
@@ -312,12 +312,16 @@ NUQ_LANE int32_t inPass(const typename C::Unit* src, int32_t len, const C& c) {
 }
 
 // P < len <= 2P: the pass at the start (forward) or at the end (backward),
-// then the pass at the other end, which overlaps it: the part seen twice
-// holds no hit by then. Both with no test on the length.
+// then the rest. On 64-bit targets the rest is the pass at the other end,
+// which overlaps the first (the part seen twice holds no hit by then): no
+// test on the length. On 32-bit ones (eight vector registers, where the
+// eight steps' lanes of a trim's two scans would spill) the rest is a walk
+// of its own, of one to four steps.
 template <bool kForward, class C>
 NUQ_LANE int32_t inTwoPasses(const typename C::Unit* src, int32_t len, const C& c) {
   constexpr int32_t E = C::kStep;
-  const int32_t rest = len - kPass<C>;
+  constexpr int32_t P = kPass<C>;
+  const int32_t rest = len - P;
   const auto* near = kForward ? src : src + rest;
   const auto* far = kForward ? src + rest : src;
   {
@@ -328,12 +332,27 @@ NUQ_LANE int32_t inTwoPasses(const typename C::Unit* src, int32_t len, const C& 
     if (hits<C>(merge<C>(l0, l1, l2, l3)))
       return static_cast<int32_t>(near - src) + pickFour<kForward, C>(l0, l1, l2, l3, 2 * E);
   }
-  const Reg l0 = c.lanes(far);
-  const Reg l1 = c.lanes(far + E);
-  const Reg l2 = c.lanes(far + 2 * E);
-  const Reg l3 = c.lanes(far + 3 * E);
-  if (hits<C>(merge<C>(l0, l1, l2, l3)) == 0) return -1;
-  return static_cast<int32_t>(far - src) + pickFour<kForward, C>(l0, l1, l2, l3, 2 * E);
+  if constexpr (sizeof(void*) == 4) {
+    if (rest <= E) {
+      // One step at the other end, reaching into the pass.
+      const Bits m = stepHits(c, kForward ? src + len - E : src);
+      if (m == 0) return -1;
+      return kForward ? len - E + stepFirst<C>(m) : stepLast<C>(m);
+    }
+    if constexpr (kForward) {
+      const int32_t i = inPass<true>(src + P, rest, c);
+      return i < 0 ? -1 : P + i;
+    } else {
+      return inPass<false>(src, rest, c);
+    }
+  } else {
+    const Reg l0 = c.lanes(far);
+    const Reg l1 = c.lanes(far + E);
+    const Reg l2 = c.lanes(far + 2 * E);
+    const Reg l3 = c.lanes(far + 3 * E);
+    if (hits<C>(merge<C>(l0, l1, l2, l3)) == 0) return -1;
+    return static_cast<int32_t>(far - src) + pickFour<kForward, C>(l0, l1, l2, l3, 2 * E);
+  }
 }
 
 // The walk of strings up to kShort<C>, and longer() beyond.
