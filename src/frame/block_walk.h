@@ -44,9 +44,9 @@
 //     strings of up to kShort<C> elements (two passes) take the short paths
 //     below; longer ones call longer(), the caller's out-of-line loop.
 //   forwardLong(src, len, c) / backwardLong(src, len, c): the pass loops, for
-//     len >= kPass<C>; also inline, so that the kernel chooses where its
-//     out-of-line function begins (a noinline wrapper that takes the value,
-//     not its broadcast, say).
+//     len >= kPass<C>; also inline, so that a kernel may put blocks of its
+//     own in front of them. inPasses<kForward, C>(src, len, args...): the
+//     same out of line, for the classifier C{args...}.
 //   stepHits, stepFirst, stepLast: one step's hit mask and its first or last
 //     element, for the kernels' own inline blocks in front of their loops.
 //
@@ -61,7 +61,7 @@
 //   - E < len <= 2E: the step at the start and the one ending at the end;
 //   - 2E < len <= P: two steps at each end, one test for all four;
 //   - P < len <= 2P: the pass at the start (at the end, backward), then the
-//     rest the same way;
+//     pass at the other end (64-bit targets) or the rest as above (32-bit);
 //   - longer: the pass at the start, passes that start on a block boundary
 //     two at a time (one test for eight steps), the one pass that may still
 //     fit, and last one pass that ends at the length; backward the mirror.
@@ -151,6 +151,12 @@ NUQ_LANE Bits stepHits(const C& c, const typename C::Unit* p) {
   return hits<C>(c.lanes(p));
 }
 
+// Index of the highest set bit of a mask that is not 0: one bit scan (bsr,
+// or lzcnt and a xor), where std::countl_zero would also handle 0 and cost
+// a test and a subtraction more.
+NUQ_LANE int32_t highestBit(uint32_t m) { return 31 ^ __builtin_clz(m); }
+NUQ_LANE int32_t highestBit(uint64_t m) { return 63 ^ __builtin_clzll(m); }
+
 // Element of the lowest (highest) bit of a step's hit mask that is not 0.
 template <class C>
 NUQ_LANE int32_t stepFirst(Bits m) {
@@ -158,7 +164,7 @@ NUQ_LANE int32_t stepFirst(Bits m) {
 }
 template <class C>
 NUQ_LANE int32_t stepLast(Bits m) {
-  return (31 - static_cast<int32_t>(std::countl_zero(m))) / kBitsPer<C>;
+  return highestBit(m) / kBitsPer<C>;
 }
 
 // The hit mask of a 16-byte register: bit b for byte b (16 bits).
@@ -204,15 +210,12 @@ NUQ_LANE uint32_t halvesHits(const typename C::Unit* src, int32_t len, const C& 
   return hits16(c, x16::load(p)) | hits16(c, x16::load(p + b - 16)) << (b - 16);
 }
 
-// The same for 4 to 32 bytes (256-bit classes) or 4 to 15 (128-bit ones,
-// whose longer strings take halvesHits before).
+// The same for 4 to 15 bytes.
 template <class C>
 NUQ_LANE uint32_t pairHits(const typename C::Unit* src, int32_t len, const C& c) {
   namespace x16 = lanes::x16;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(src);
   const uint32_t b = static_cast<uint32_t>(len) * sizeof(typename C::Unit);
-  if constexpr (lanes::kWide)
-    if (b >= 16) return halvesHits(src, len, c);
   if (b < 8) return x16::joinPair<4>(hits16(c, x16::load4Pair(p, p + b - 4)), b);
   return x16::joinPair<8>(hits16(c, x16::load8Pair(p, p + b - 8)), b);
 }
@@ -259,8 +262,7 @@ NUQ_LANE int32_t pickFour(Reg l0, Reg l1, Reg l2, Reg l3, int32_t at2) {
     // Backward with 32-bit pair masks: the select as well.
     const uint32_t lo = hits<C>(l0) | hits<C>(l1) << kBytes;
     const uint32_t hi = hits<C>(l2) | hits<C>(l3) << kBytes;
-    return hi ? at2 + (31 - static_cast<int32_t>(std::countl_zero(hi))) / kBitsPer<C>
-              : (31 - static_cast<int32_t>(std::countl_zero(lo))) / kBitsPer<C>;
+    return hi ? at2 + highestBit(hi) / kBitsPer<C> : highestBit(lo) / kBitsPer<C>;
   } else if constexpr (kForward && sizeof(Pair) <= sizeof(void*)) {
     const Pair lo = hits<C>(l0) | static_cast<Pair>(hits<C>(l1)) << kBytes;
     const Pair hi = hits<C>(l2) | static_cast<Pair>(hits<C>(l3)) << kBytes;
@@ -283,8 +285,20 @@ NUQ_LANE int32_t inPass(const typename C::Unit* src, int32_t len, const C& c) {
   if (len <= 2 * E) {
     const Bits a = stepHits(c, src);
     const Bits b = stepHits(c, end - E);
-    if ((a | b) == 0) return -1;
-    return pickTwo<kForward, C>(a, b, len - E);
+    using Pair = std::conditional_t<kBytes == 16, uint32_t, uint64_t>;
+    if constexpr (sizeof(Pair) <= sizeof(void*)) {
+      // Both masks joined in one register, as the string's bytes: one test,
+      // one bit scan, no branch on which step holds the hit.
+      const Pair m = a | static_cast<Pair>(b) << ((len - E) * kBitsPer<C>);
+      if (m == 0) return -1;
+      if constexpr (kForward)
+        return static_cast<int32_t>(std::countr_zero(m)) / kBitsPer<C>;
+      else
+        return highestBit(m) / kBitsPer<C>;
+    } else {
+      if ((a | b) == 0) return -1;
+      return pickTwo<kForward, C>(a, b, len - E);
+    }
   }
   // Steps at 0, E, len - 2E and len - E: the inner two may overlap, but the
   // one that is looked into second is looked into only when the other pair
@@ -298,29 +312,46 @@ NUQ_LANE int32_t inPass(const typename C::Unit* src, int32_t len, const C& c) {
 }
 
 // P < len <= 2P: the pass at the start (forward) or at the end (backward),
-// then the rest (one to four steps) at the other end as a walk of its own.
+// then the rest. On 64-bit targets the rest is the pass at the other end,
+// which overlaps the first (the part seen twice holds no hit by then): no
+// test on the length. On 32-bit ones (eight vector registers, where the
+// eight steps' lanes of a trim's two scans would spill) the rest is a walk
+// of its own, of one to four steps.
 template <bool kForward, class C>
 NUQ_LANE int32_t inTwoPasses(const typename C::Unit* src, int32_t len, const C& c) {
   constexpr int32_t E = C::kStep;
   constexpr int32_t P = kPass<C>;
   const int32_t rest = len - P;
-  const auto* pass = kForward ? src : src + rest;
-  const Reg l0 = c.lanes(pass);
-  const Reg l1 = c.lanes(pass + E);
-  const Reg l2 = c.lanes(pass + 2 * E);
-  const Reg l3 = c.lanes(pass + 3 * E);
-  if (hits<C>(merge<C>(l0, l1, l2, l3))) return static_cast<int32_t>(pass - src) + pickFour<kForward, C>(l0, l1, l2, l3, 2 * E);
-  if (rest <= E) {
-    // One step at the other end, reaching into the pass.
-    const Bits m = stepHits(c, kForward ? src + len - E : src);
-    if (m == 0) return -1;
-    return kForward ? len - E + stepFirst<C>(m) : stepLast<C>(m);
+  const auto* near = kForward ? src : src + rest;
+  const auto* far = kForward ? src + rest : src;
+  {
+    const Reg l0 = c.lanes(near);
+    const Reg l1 = c.lanes(near + E);
+    const Reg l2 = c.lanes(near + 2 * E);
+    const Reg l3 = c.lanes(near + 3 * E);
+    if (hits<C>(merge<C>(l0, l1, l2, l3)))
+      return static_cast<int32_t>(near - src) + pickFour<kForward, C>(l0, l1, l2, l3, 2 * E);
   }
-  if constexpr (kForward) {
-    const int32_t i = inPass<true>(src + P, rest, c);
-    return i < 0 ? -1 : P + i;
+  if constexpr (sizeof(void*) == 4) {
+    if (rest <= E) {
+      // One step at the other end, reaching into the pass.
+      const Bits m = stepHits(c, kForward ? src + len - E : src);
+      if (m == 0) return -1;
+      return kForward ? len - E + stepFirst<C>(m) : stepLast<C>(m);
+    }
+    if constexpr (kForward) {
+      const int32_t i = inPass<true>(src + P, rest, c);
+      return i < 0 ? -1 : P + i;
+    } else {
+      return inPass<false>(src, rest, c);
+    }
   } else {
-    return inPass<false>(src, rest, c);
+    const Reg l0 = c.lanes(far);
+    const Reg l1 = c.lanes(far + E);
+    const Reg l2 = c.lanes(far + 2 * E);
+    const Reg l3 = c.lanes(far + 3 * E);
+    if (hits<C>(merge<C>(l0, l1, l2, l3)) == 0) return -1;
+    return static_cast<int32_t>(far - src) + pickFour<kForward, C>(l0, l1, l2, l3, 2 * E);
   }
 }
 
@@ -329,27 +360,31 @@ template <bool kForward, class C, class Longer>
 NUQ_LANE int32_t scan(const typename C::Unit* src, int32_t len, const C& c, Longer longer) {
   using U = typename C::Unit;
   constexpr int32_t kPairMax = static_cast<int32_t>(32 / sizeof(U));  // elements of the 16-byte pair paths
-  if (len <= kPairMax) [[likely]] {
-    // On 128-bit classes 16 to 32 bytes (two blocks) first, with an exit of
-    // their own; on 256-bit ones (one block) they share the exit of the
-    // shorter loads, which measures best there below 16 bytes.
-    if constexpr (!lanes::kWide) {
-      if (len >= static_cast<int32_t>(16 / sizeof(U))) {
-        const uint32_t m = halvesHits(src, len, c);
-        if (m == 0) return -1;
-        return kForward ? lanes::firstIn<U>(m) : lanes::lastIn<U>(m);
-      }
+  constexpr uint32_t kHalf = 16 / sizeof(U);  // elements of 16 bytes
+  const uint32_t n = static_cast<uint32_t>(len);
+  // Up to 32 bytes, each class a branch off one chain of compares, so
+  // that none takes more than one branch on its way (16 to 32 bytes none):
+  // below 4 bytes, below 16, the rest. Longer strings leave first, as a
+  // whole.
+  if (n <= static_cast<uint32_t>(kPairMax)) [[likely]] {
+    if (n < 4 / sizeof(U)) [[unlikely]]
+      return inTiny<kForward>(src, len, c);
+    if (n < kHalf) [[unlikely]] {
+      const uint32_t m = pairHits(src, len, c);
+      if (m == 0) return -1;
+      return kForward ? lanes::firstIn<U>(m) : lanes::lastIn<U>(m);
     }
-    if (len < static_cast<int32_t>(4 / sizeof(U))) return inTiny<kForward>(src, len, c);
-    const uint32_t m = pairHits(src, len, c);
+    const uint32_t m = halvesHits(src, len, c);
     if (m == 0) return -1;
     return kForward ? lanes::firstIn<U>(m) : lanes::lastIn<U>(m);
   }
   if constexpr (C::kStep > kPairMax) {
     if (len <= 2 * kPairMax) return inQuad<kForward>(src, len, c);
   }
-  if (len <= kPass<C>) return inPass<kForward>(src, len, c);
-  if (len <= kShort<C>) return inTwoPasses<kForward>(src, len, c);
+  if (len <= kPass<C>) [[likely]]
+    return inPass<kForward>(src, len, c);
+  if (len <= kShort<C>) [[likely]]
+    return inTwoPasses<kForward>(src, len, c);
   return longer();
 }
 
@@ -460,6 +495,23 @@ NUQ_LANE int32_t backwardLong(const typename C::Unit* src, int32_t len, const C&
   // The first pass starts at 0 and ends at or behind q, inside the string.
   if (q > src && passHits(c, src)) return inHitPass<false>(c, src);
   return -1;
+}
+
+// The pass loops out of line, one function per classifier and direction:
+// the kernels' longer() calls it. It takes what the classifier is made of
+// (for the single-value ones, the value: one register, also on 32-bit
+// targets), not the classifier or a broadcast, and makes C{args...} itself,
+// so that the export keeps nothing of the classifier across the call.
+// Internal to each kernel's unit (static), as a function of the unit's own
+// would be: the compiler then knows both sides of the call, which on 32-bit
+// targets keeps the export's frame the simpler one.
+template <bool kForward, class C, class... A>
+[[gnu::noinline]] static int32_t inPasses(const typename C::Unit* src, int32_t len, A... args) {
+  const C c{args...};
+  if constexpr (kForward)
+    return forwardLong(src, len, c);
+  else
+    return backwardLong(src, len, c);
 }
 
 }  // namespace nuq::NUQ_VARIANT::walk

@@ -23,8 +23,8 @@ NuqStatus findCharFirst(const U* src, int32_t len, uint32_t value, int32_t* pos)
   } else {
     *pos = -1;
     if (len == 0) return nuqStatusOk;
-    int32_t i = kern::findCharForward(src, len, unitOf<U>(value));
-    if (i >= 0) *pos = i;
+    // The index, or -1 again: the same output, and no branch on the result.
+    *pos = kern::findCharForward(src, len, unitOf<U>(value));
     return nuqStatusOk;
   }
 }
@@ -35,8 +35,7 @@ NuqStatus findCharLast(const U* src, int32_t len, uint32_t value, int32_t* pos) 
   if (NuqStatus st = checkLengths(len)) return st;
   *pos = -1;
   if (len == 0) return nuqStatusOk;
-  int32_t i = kern::findCharBackward(src, len, unitOf<U>(value));
-  if (i >= 0) *pos = i;
+  *pos = kern::findCharBackward(src, len, unitOf<U>(value));
   return nuqStatusOk;
 }
 

@@ -12,8 +12,8 @@
 // the first match of the block and whose highest the last. Strings of up to
 // two passes take the walk's short paths, inline, so that they compile into
 // the export; longer ones its pass loops (eight blocks per test), out of
-// line here, where the value is broadcast once. No load reaches outside
-// [src, src + len).
+// line (walk::inPasses), where the value is broadcast once. No load reaches
+// outside [src, src + len).
 #include "search/find_char.h"
 
 #include <cstdint>
@@ -22,22 +22,6 @@
 #include "nuq_variant.h"
 
 namespace nuq::NUQ_VARIANT {
-namespace {
-
-// The pass loops, for strings longer than two passes. They take the value,
-// not its broadcast: the call then passes one register.
-template <class U>
-[[gnu::noinline]] int32_t forwardInPasses(const U* src, int32_t len, U value) {
-  return walk::forwardLong(src, len, walk::EqualTo<U>{value});
-}
-
-template <class U>
-[[gnu::noinline]] int32_t backwardInPasses(const U* src, int32_t len, U value) {
-  return walk::backwardLong(src, len, walk::EqualTo<U>{value});
-}
-
-}  // namespace
-
 // The entries (the short paths inline, the loops called) are the kernels
 // that the family header declares: defined without `inline`, since other
 // units call them through that declaration (an explicit instantiation
@@ -49,12 +33,14 @@ template <class U>
 
 template <class U>
 [[gnu::always_inline]] int32_t findCharForward(const U* src, int32_t len, U value) {
-  return walk::first(src, len, walk::EqualTo<U>{value}, [=] { return forwardInPasses(src, len, value); });
+  return walk::first(src, len, walk::EqualTo<U>{value},
+                     [=] { return walk::inPasses<true, walk::EqualTo<U>>(src, len, value); });
 }
 
 template <class U>
 [[gnu::always_inline]] int32_t findCharBackward(const U* src, int32_t len, U value) {
-  return walk::last(src, len, walk::EqualTo<U>{value}, [=] { return backwardInPasses(src, len, value); });
+  return walk::last(src, len, walk::EqualTo<U>{value},
+                    [=] { return walk::inPasses<false, walk::EqualTo<U>>(src, len, value); });
 }
 
 #pragma GCC diagnostic pop

@@ -35,23 +35,6 @@
 #include "nuq_variant.h"
 
 namespace nuq::NUQ_VARIANT {
-namespace {
-
-// The pass loops, for ranges longer than two passes: the index of the first
-// (last) element that differs from c, or -1. They take the character, not
-// its broadcast.
-template <class U>
-[[gnu::noinline]] int32_t leadingInPasses(const U* src, int32_t n, U c) {
-  return walk::forwardLong(src, n, walk::DiffersFrom<U>{c});
-}
-
-template <class U>
-[[gnu::noinline]] int32_t lastKeptInPasses(const U* src, int32_t n, U c) {
-  return walk::backwardLong(src, n, walk::DiffersFrom<U>{c});
-}
-
-}  // namespace
-
 // The entries (the short paths inline, the loops called) are the kernels
 // that the family header declares: defined without `inline`, since other
 // units call them through that declaration (an explicit instantiation
@@ -64,9 +47,11 @@ template <class U>
 template <class U>
 [[gnu::always_inline]] int32_t leadingCount(const U* src, int32_t n, U c) {
   const walk::DiffersFrom<U> w{c};
-  const int32_t i = walk::first(src, n, w, [=] {
+  // The lambdas forced inline: beyond them is the call, and a closure
+  // left out of line would take the export's arguments through memory.
+  const int32_t i = walk::first(src, n, w, [=] [[gnu::always_inline]] {
     if (const lanes::Bits m = walk::stepHits(w, src)) return walk::stepFirst<walk::DiffersFrom<U>>(m);
-    return leadingInPasses(src, n, c);
+    return walk::inPasses<true, walk::DiffersFrom<U>>(src, n, c);
   });
   return i < 0 ? n : i;
 }
@@ -75,7 +60,7 @@ template <class U>
 [[gnu::always_inline]] int32_t keptLength(const U* src, int32_t n, U c) {
   using W = walk::DiffersFrom<U>;
   // Some element differs from c: the walk always finds one.
-  return walk::last(src, n, W{c}, [=] {
+  return walk::last(src, n, W{c}, [=] [[gnu::always_inline]] {
            // Beyond the short paths the last block, inline. The character
            // passes through an empty asm, so that its broadcast is made here
            // and not kept from the leading scan across that scan's call (in
@@ -85,7 +70,7 @@ template <class U>
            asm("" : "+r"(opaque));
            const W w{static_cast<U>(opaque)};
            if (const lanes::Bits m = walk::stepHits(w, src + n - E)) return n - E + walk::stepLast<W>(m);
-           return lastKeptInPasses(src, n, c);
+           return walk::inPasses<false, W>(src, n, c);
          }) + 1;
 }
 
