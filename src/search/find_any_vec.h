@@ -251,6 +251,7 @@ template <bool Forward, bool Member, class U>
 // 1 is no member either. These sets walk the source with the shared block
 // walk (frame/block_walk.h): no table, no broadcasts, one instruction for
 // all entries.
+//
 // Whether a source of len elements and a set of setLen entries take that
 // walk, as measured against the compares of each entry and the tables:
 // from 16 bytes on (the short path's explicit-length compares cost less
@@ -264,15 +265,17 @@ template <bool Forward, bool Member, class U>
 template <class U>
 [[gnu::always_inline]] inline bool implicitFor(int32_t len, int32_t setLen) {
   constexpr bool kWide = lanes::kWide;
+  // The set size first: one test on the sets that never take the walk.
+  constexpr int32_t kFrom = kWide ? 5 : 2;
+  constexpr int32_t kUpTo = 16 / static_cast<int32_t>(sizeof(U));
+  if (static_cast<uint32_t>(setLen - kFrom) > static_cast<uint32_t>(kUpTo - kFrom)) return false;
   if (len < static_cast<int32_t>(16 / sizeof(U))) return false;
   if constexpr (sizeof(U) == 1) {
-    if (static_cast<uint32_t>(setLen - 2) > 14) return false;
-    if (setLen <= 4) return !kWide && len < 256;
+    if (setLen <= 4) return len < 256;  // 128-bit classes only
     if (setLen <= 8) return len < (kWide ? 512 : 4096);
     return len >= (kWide ? 32 : 16) && len < (kWide ? 512 : 4096);
   } else {
-    if (static_cast<uint32_t>(setLen - 2) > 6) return false;
-    if (setLen <= 4) return !kWide && len < 64;
+    if (setLen <= 4) return len < 64;  // 128-bit classes only
     return len < (kWide ? 256 : 4096);
   }
 }
