@@ -1,10 +1,11 @@
 // The string compare walk of the set scan (find_any_vec.h): sources longer
 // than the block walk's short paths, with a set that the string compare
-// instruction takes whole (setscan::ImplicitSet). Below the length where the
-// table classifiers cost less per block, the shared block walk's pass loops
-// (frame/block_walk.h); from there on the block walks of find_any_vec.cpp.
-// A translation unit of its own: inlined there, these loops would change
-// what the compiler inlines in the other set scans.
+// instruction takes whole (setscan::ImplicitSet). For the search below the
+// length where the table classifiers cost less per block, the shared block
+// walk's pass loops (frame/block_walk.h); otherwise, and for the trims, the
+// block walks of find_any_vec.cpp. A translation unit of its own: inlined
+// there, these loops would change what the compiler inlines in the other
+// set scans.
 #include <cstdint>
 
 #include "frame/block_walk.h"
@@ -14,7 +15,10 @@ namespace nuq::NUQ_VARIANT::setscan {
 
 template <bool Forward, bool Member, class U>
 int32_t implicitBlocks(const U* src, int32_t len, const U* set, int32_t setLen) {
-  if (!implicitFor<U>(len, setLen)) return scanBlocks<Forward, Member>(src, len, set, setLen);
+  // The trims' scans stop near their start as a rule: there the passes
+  // (four blocks before the first test) cost more than the block walks'
+  // single first block.
+  if (!Member || !implicitFor<U>(len, setLen)) return scanBlocks<Forward, Member>(src, len, set, setLen);
   const ImplicitSet<U, Member> c{implicitEntries(set, setLen)};
   if constexpr (Forward)
     return walk::forwardLong(src, len, c);
