@@ -121,6 +121,10 @@ NUQ_LANE Halves eqHalves16(Halves w, Reg value) { return {eq16(w.v, value)}; }
 NUQ_LANE Halves orHalves(Halves a, Halves b) { return {or_(a.v, b.v)}; }
 // Bit b for byte b of the window (lo's bytes, then hi's).
 NUQ_LANE uint32_t bitsHalves(Halves w) { return bits(w.v); }
+// Per unit of a 16-byte register: the unsigned maximum with 1, so that a
+// 0 unit becomes 1 (pmaxub, pmaxuw).
+NUQ_LANE __m128i atLeastOne8(__m128i v) { return _mm_max_epu8(v, _mm_set1_epi8(1)); }
+NUQ_LANE __m128i atLeastOne16(__m128i v) { return _mm_max_epu16(v, _mm_set1_epi16(1)); }
 // -- trims --
 // -- compare --
 // A block of two 16-byte halves: lo in the low lanes, hi in the high ones.

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstddef>
 
+#include "frame/block_walk.h"
 #include "frame/lanes.h"
 
 namespace nuq::NUQ_VARIANT {
@@ -41,6 +42,12 @@ inline constexpr int32_t kShort = kBlock > 32 / static_cast<int32_t>(sizeof(U)) 
 // Sources of kShort<U> elements or more (out of line, find_any_vec.cpp).
 template <bool Forward, bool Member, class U>
 int32_t scanBlocks(const U* src, int32_t len, const U* set, int32_t setLen);
+
+// Sources longer than the block walk's short paths with a set that the
+// string compare walk below takes (out of line, find_any_walk_vec.cpp, a
+// unit of its own so that the inlining in find_any_vec.cpp stays as it is).
+template <bool Forward, bool Member, class U>
+int32_t implicitBlocks(const U* src, int32_t len, const U* set, int32_t setLen);
 
 // The windows: up to 16 bytes in one 16-byte register, 16 to 32 bytes as
 // two 16-byte halves, two blocks (16-bit units, packed to one mask).
@@ -235,6 +242,96 @@ template <bool Forward, bool Member, class U>
   return inWindow<Forward, S>(m, len, w.hb);
 }
 
+// Sets that the string compare instruction takes whole, in the form that
+// ends strings at a 0 unit (pcmpistrm: fewer micro-operations than the
+// explicit-length form, and no length registers): 8-bit sets of 2 to 16
+// entries, 16-bit ones of 2 to 8, as one 16-byte register of entries
+// (repeats allowed), where no entry is 0 or 1. Each source unit is raised
+// to 1 at least first, so a 0 in the source neither ends it nor matches;
+// 1 is no member either. These sets walk the source with the shared block
+// walk (frame/block_walk.h): no table, no broadcasts, one instruction for
+// all entries.
+//
+// Whether a source of len elements and a set of setLen entries take that
+// walk, as measured against the compares of each entry and the tables:
+// from 16 bytes on (the short path's explicit-length compares cost less
+// below), 8-bit sets of 5 to 16 entries up to 4 KiB on the 128-bit classes
+// and below 512 bytes on the 256-bit ones (there sets of 9 to 16 from 32
+// bytes on, and the table beyond), 8-bit sets of 2 to 4 only on the 128-bit
+// classes below 256 bytes (the entry compares cost less on a 32-byte
+// block); 16-bit sets of 5 to 8 up to 4096 units on the 128-bit classes,
+// below 256 on the 256-bit ones, sets of 2 to 4 only on the 128-bit
+// classes below 64 units.
+template <class U>
+[[gnu::always_inline]] inline bool implicitFor(int32_t len, int32_t setLen) {
+  constexpr bool kWide = lanes::kWide;
+  // The set size first: one test on the sets that never take the walk.
+  constexpr int32_t kFrom = kWide ? 5 : 2;
+  constexpr int32_t kUpTo = 16 / static_cast<int32_t>(sizeof(U));
+  if (static_cast<uint32_t>(setLen - kFrom) > static_cast<uint32_t>(kUpTo - kFrom)) return false;
+  if (len < static_cast<int32_t>(16 / sizeof(U))) return false;
+  if constexpr (sizeof(U) == 1) {
+    if (setLen <= 4) return len < 256;  // 128-bit classes only
+    if (setLen <= 8) return len < (kWide ? 512 : 4096);
+    return len >= (kWide ? 32 : 16) && len < (kWide ? 512 : 4096);
+  } else {
+    if (setLen <= 4) return len < 64;  // 128-bit classes only
+    return len < (kWide ? 256 : 4096);
+  }
+}
+
+template <class U>
+[[gnu::always_inline]] inline x16::R implicitEntries(const U* set, int32_t setLen) {
+  if constexpr (sizeof(U) == 1) {
+    return setBytes(set, setLen);
+  } else {
+    if (setLen >= 4) return x16::load8PairInt(set, set + setLen - 4);
+    return x16::repeatLow8(x16::load4Pair(set, set + setLen - 2));  // 2 or 3 entries
+  }
+}
+
+template <class U>
+[[gnu::always_inline]] inline x16::R atLeastOne(x16::R v) {
+  if constexpr (sizeof(U) == 1)
+    return lanes::atLeastOne8(v);
+  else
+    return lanes::atLeastOne16(v);
+}
+
+// Whether no entry of the register is 0 or 1.
+template <class U>
+[[gnu::always_inline]] inline bool implicitUsable(x16::R entries) {
+  return x16::none(x16::eq<U>(atLeastOne<U>(entries), x16::splat<U>(1)));
+}
+
+// The classifier of the block walk: lanes of the members (kComplement: the
+// trims look for the others). The string compare instruction (pcmpistrm,
+// unit mask) has no generic form in the lane vocabulary.
+template <class U, bool Member>
+struct ImplicitSet {
+  using Unit = U;
+  static constexpr int32_t kStep = lanes::kBlock<U>;
+  static constexpr bool kComplement = !Member;
+  static constexpr int kMode = (sizeof(U) == 1 ? _SIDD_UBYTE_OPS : _SIDD_UWORD_OPS) | _SIDD_CMP_EQUAL_ANY | _SIDD_UNIT_MASK;
+  x16::R entries;
+
+  NUQ_LANE x16::R lanes16(x16::R x) const { return _mm_cmpistrm(entries, atLeastOne<U>(x), kMode); }
+  // 8-bit units: the bit mask form, one bit per byte (no movemask).
+  NUQ_LANE uint32_t bits16(x16::R x) const
+    requires(sizeof(U) == 1)
+  {
+    constexpr int kBitMode = (kMode & ~_SIDD_UNIT_MASK) | _SIDD_BIT_MASK;
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_cmpistrm(entries, atLeastOne<U>(x), kBitMode)));
+  }
+  NUQ_LANE Reg lanes(const U* p) const {
+    if constexpr (lanes::kWide)
+      return lanes::joinHalves(lanes16(x16::load(p)), lanes16(x16::load(p + 16 / sizeof(U))));
+    else
+      return lanes::fromHalf(lanes16(x16::load(p)));
+  }
+  NUQ_LANE bool element(U u) const { return !x16::none(x16::eq<U>(entries, x16::splat<U>(u))) == Member; }
+};
+
 }  // namespace setscan
 
 // Forward: the lowest index i < len; backward: the highest. Member: src[i]
@@ -242,6 +339,13 @@ template <bool Forward, bool Member, class U>
 // element qualifies. len, setLen >= 0; a set of length 0 has no members.
 template <bool Forward, bool Member, class U>
 [[gnu::always_inline]] inline int32_t scanSet(const U* src, int32_t len, const U* set, int32_t setLen) {
+  if (setscan::implicitFor<U>(len, setLen)) {
+    const lanes::x16::R entries = setscan::implicitEntries(set, setLen);
+    if (setscan::implicitUsable<U>(entries)) {
+      const setscan::ImplicitSet<U, Member> c{entries};
+      return walk::scan<Forward>(src, len, c, [=] { return setscan::implicitBlocks<Forward, Member>(src, len, set, setLen); });
+    }
+  }
   if (len < setscan::kShort<U>) {
     if (len == 0) return -1;
     if (setLen == 0) return Member ? -1 : Forward ? 0 : len - 1;  // nothing is a member

@@ -45,10 +45,11 @@ class FindAnyVec : public ::testing::Test {};
 using Widths = ::testing::Types<uint8_t, uint16_t>;
 TYPED_TEST_SUITE(FindAnyVec, Widths);
 
-TYPED_TEST(FindAnyVec, AgreesWithPlainLoopForEverySetLengthAlignmentAndIndex) {
-  using U = TypeParam;
-  nuqtest::sets::sweep<U>(kWalkBlock, true, [](const U* s, int32_t n, const U* set, int32_t k,
-                                  const nuqtest::sets::Membership& member, const nuqtest::sets::Where& at) {
+// Both kernels against the plain loops, and the exports at every third index.
+template <class U>
+void checkSearch(const U* s, int32_t n, const U* set, int32_t k, const nuqtest::sets::Membership& member,
+                 const nuqtest::sets::Where& at) {
+  {
     // The plain loops: element by element, unaligned reads.
     int32_t first = -1, last = -1;
     for (int32_t i = 0; i < n && first < 0; ++i)
@@ -64,7 +65,20 @@ TYPED_TEST(FindAnyVec, AgreesWithPlainLoopForEverySetLengthAlignmentAndIndex) {
     pos = 1234;
     ASSERT_EQ(exportLast<U>()(s, n, set, k, &pos), nuqStatusOk);
     ASSERT_EQ(pos, last) << "export, " << at;
-  });
+  }
+}
+
+TYPED_TEST(FindAnyVec, AgreesWithPlainLoopForEverySetLengthAlignmentAndIndex) {
+  nuqtest::sets::sweep<TypeParam>(kWalkBlock, true, checkSearch<TypeParam>);
+}
+
+// The string compare walk: every length through its short paths and passes,
+// every offset modulo 64 next to the block and pass boundaries, the lengths
+// where it gives way to the other paths, and sets of its sizes with 0 or 1
+// among the entries (which it does not take).
+TYPED_TEST(FindAnyVec, StringCompareWalkAgreesWithPlainLoopForEveryLengthAndOffset) {
+  nuqtest::sets::sweepScope<TypeParam>(nuqtest::sets::stringCompareWalk<TypeParam>(), kWalkBlock, true,
+                                       checkSearch<TypeParam>);
 }
 
 TYPED_TEST(FindAnyVec, MembershipOfEveryByteValue) {

@@ -44,8 +44,8 @@ inline std::vector<int32_t> sourceLengths() {
   return n;
 }
 // 8-bit sets of 3 or 4 entries also at 16384 elements and one less; of 5
-// to 16 entries around 4096 (where the string compare blocks of the 128-bit
-// classes give way to the table).
+// to 16 entries (16-bit: 5 to 8) around 4096 (where the string compare
+// blocks and walk of the 128-bit classes give way to the table).
 template <class U>
 std::vector<int32_t> sourceLengthsFor(int32_t setLen) {
   std::vector<int32_t> n = sourceLengths();
@@ -53,8 +53,12 @@ std::vector<int32_t> sourceLengthsFor(int32_t setLen) {
     n.push_back(16383);
     n.push_back(16384);
   }
-  if (sizeof(U) == 1 && setLen >= 5 && setLen <= 16)
+  if ((sizeof(U) == 1 && setLen >= 5 && setLen <= 16) || (sizeof(U) == 2 && setLen >= 5 && setLen <= 8))
     for (int32_t i : {4095, 4096, 4097}) n.push_back(i);
+  // Where the string compare walk gives way to the other paths: 512 bytes
+  // (8-bit sets of 5 to 16 entries on the 256-bit classes).
+  if (sizeof(U) == 1 && setLen >= 5 && setLen <= 16)
+    for (int32_t i : {511, 512, 513}) n.push_back(i);
   return n;
 }
 inline constexpr int32_t kMaxSourceLength = 16384;
@@ -135,6 +139,13 @@ std::vector<NamedSet> testSets() {
     NamedSet z{"0 and others k=" + std::to_string(k), {0}};
     for (int32_t j = 1; j < k; ++j) z.entries.push_back(byteValue(j));
     out.push_back(z);
+  }
+  // 1 among the entries (and no 0): the string compare walk raises every
+  // source unit to 1 at least, so such sets must take other paths.
+  for (int32_t k : {2, 4, 5, 8, 9, 16}) {
+    NamedSet one{"1 and others k=" + std::to_string(k), {1}};
+    for (int32_t j = 1; j < k; ++j) one.entries.push_back(byteValue(j));
+    out.push_back(one);
   }
   NamedSet low{"20 bytes below 0x80", {}};
   for (uint32_t j = 0; j < 20; ++j) low.entries.push_back(0x20 + j * 5);
@@ -337,8 +348,79 @@ std::vector<U> unitsOf(const NamedSet& s) {
 // second one 33 elements behind it. The search sweep fills with
 // non-members and plants members, the trim sweep the other way round.
 template <class U, class Check>
+void sweep(int32_t block, bool plantMembers, Check check);
+
+// What a sweep covers: the sets, the source lengths for a set of k
+// entries, and the byte offsets of a source of n elements.
+template <class U>
+struct Scope {
+  std::vector<NamedSet> sets;
+  std::vector<int32_t> (*lengths)(int32_t k);
+  std::vector<std::size_t> (*offsets)(int32_t n, int32_t block);
+};
+
+template <class U, class Check>
+void sweepScope(const Scope<U>& scope, int32_t block, bool plantMembers, Check check);
+
+template <class U, class Check>
 void sweep(int32_t block, bool plantMembers, Check check) {
-  for (const NamedSet& named : testSets<U>()) {
+  sweepScope<U>(Scope<U>{testSets<U>(), &sourceLengthsFor<U>, &offsetsFor}, block, plantMembers, check);
+}
+
+// The sets of the string compare walk (2 to 16 8-bit entries, 2 to 8
+// 16-bit ones, none of them 0 or 1), at each size where its choice of path
+// changes, distinct and with repeats, beside sets of those sizes that hold
+// 1 or 0 (the other paths); every source length up to two walk passes and
+// a block (and a few past it), the lengths where the walk gives way to the
+// other paths, at every byte offset modulo 64 at the lengths next to 1 to 4,
+// 8 and 9 blocks.
+inline std::vector<int32_t> walkLengths(int32_t k) {
+  std::vector<int32_t> n;
+  for (int32_t i = 0; i <= 300; ++i) n.push_back(i);
+  for (int32_t i : {511, 512, 513, 1023, 1024, 1025})
+    n.push_back(i);
+  if (k >= 5)
+    for (int32_t i : {4095, 4096, 4097}) n.push_back(i);
+  return n;
+}
+inline std::vector<std::size_t> walkOffsets(int32_t n, int32_t block) {
+  bool allOffsets = n <= 3;
+  for (int32_t b : {1, 2, 3, 4, 8, 9}) allOffsets |= n >= b * block - 1 && n <= b * block + 1;
+  std::vector<std::size_t> o;
+  if (allOffsets) {
+    for (std::size_t i = 0; i < 2 * kAlignments; ++i) o.push_back(i);
+  } else {
+    o.push_back(static_cast<std::size_t>(n) % (2 * kAlignments));
+    o.push_back(static_cast<std::size_t>(n + 37) % (2 * kAlignments));
+  }
+  return o;
+}
+template <class U>
+Scope<U> stringCompareWalk() {
+  Scope<U> scope{{}, &walkLengths, &walkOffsets};
+  const std::vector<int32_t> sizes = sizeof(U) == 1 ? std::vector<int32_t>{2, 3, 4, 5, 8, 9, 16}
+                                                    : std::vector<int32_t>{2, 4, 5, 8};
+  for (int32_t k : sizes) {
+    NamedSet d{"walk distinct k=" + std::to_string(k), {}}, r{"walk repeats k=" + std::to_string(k), {}};
+    NamedSet one{"walk 1 and others k=" + std::to_string(k), {1}}, zero{"walk 0 and others k=" + std::to_string(k), {0}};
+    for (int32_t j = 0; j < k; ++j) {
+      // 16-bit: every other entry from 256 on.
+      const uint32_t big = sizeof(U) == 2 && j % 2 == 1 ? 0x0400u + static_cast<uint32_t>(j) * 0x0100u : 0u;
+      d.entries.push_back(big | byteValue(j));
+      r.entries.push_back(big | byteValue((j * 5) % (k / 2 > 0 ? k / 2 : 1)));
+      if (j > 0) {
+        one.entries.push_back(big | byteValue(j));
+        zero.entries.push_back(big | byteValue(j));
+      }
+    }
+    for (NamedSet* set : {&d, &r, &one, &zero}) scope.sets.push_back(*set);
+  }
+  return scope;
+}
+
+template <class U, class Check>
+void sweepScope(const Scope<U>& scope, int32_t block, bool plantMembers, Check check) {
+  for (const NamedSet& named : scope.sets) {
     const std::vector<U> set = unitsOf<U>(named);
     const U* setAtBack = placeSet(set);
     const U* setAtFront = placeSetAtFront(set);
@@ -353,8 +435,8 @@ void sweep(int32_t block, bool plantMembers, Check check) {
     const int32_t k = static_cast<int32_t>(set.size());
     Membership member{std::vector<bool>(65536, false)};
     for (U e : set) member.in[e] = true;
-    for (int32_t n : sourceLengthsFor<U>(k)) {
-      for (std::size_t offset : offsetsFor(n, block)) {
+    for (int32_t n : scope.lengths(k)) {
+      for (std::size_t offset : scope.offsets(n, block)) {
         for (const Placement& p : placements<U>(n, offset)) {
           // The 64 bytes around the string hold what is looked for, so a read
           // outside that used what it read would report it.

@@ -58,12 +58,14 @@ class TrimAnyVec : public ::testing::Test {};
 using Widths = ::testing::Types<uint8_t, uint16_t>;
 TYPED_TEST_SUITE(TrimAnyVec, Widths);
 
-TYPED_TEST(TrimAnyVec, AgreesWithPlainLoopsForEverySetLengthAlignmentAndIndex) {
-  using U = TypeParam;
-  const std::vector<TrimExport<U>> exports = trimExports<U>();
+// Both scan kernels against the plain loops, and the exports at every
+// third index.
+template <class U>
+void checkTrims(const U* s, int32_t n, const U* set, int32_t k, const nuqtest::sets::Membership& member,
+                const nuqtest::sets::Where& at) {
+  static const std::vector<TrimExport<U>> exports = trimExports<U>();
   constexpr U kFill = static_cast<U>(0x5A5A);
-  nuqtest::sets::sweep<U>(kWalkBlock, false, [&](const U* s, int32_t n, const U* set, int32_t k,
-                                   const nuqtest::sets::Membership& member, const nuqtest::sets::Where& at) {
+  {
     // The plain loops: element by element, unaligned reads.
     auto kept = [&](bool start, bool end) {
       int32_t first = 0;
@@ -95,7 +97,17 @@ TYPED_TEST(TrimAnyVec, AgreesWithPlainLoopsForEverySetLengthAlignmentAndIndex) {
         }
       }
     }
-  });
+  }
+}
+
+TYPED_TEST(TrimAnyVec, AgreesWithPlainLoopsForEverySetLengthAlignmentAndIndex) {
+  nuqtest::sets::sweep<TypeParam>(kWalkBlock, false, checkTrims<TypeParam>);
+}
+
+// The string compare walk of the scans (see set_sweep.h's stringCompareWalk).
+TYPED_TEST(TrimAnyVec, StringCompareWalkAgreesWithPlainLoopsForEveryLengthAndOffset) {
+  nuqtest::sets::sweepScope<TypeParam>(nuqtest::sets::stringCompareWalk<TypeParam>(), kWalkBlock, false,
+                                       checkTrims<TypeParam>);
 }
 
 }  // namespace
