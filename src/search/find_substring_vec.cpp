@@ -22,7 +22,7 @@
 //   element, from two overlapping loads of a block, 16, 8 or 4 bytes that
 //   cover the source exactly (single elements below 4 bytes), the second mask
 //   shifted back by the pattern's length; their AND holds the candidates.
-//   A source as long as the pattern: one compare.
+//   A source as long as the pattern, backwards: one compare.
 //   One to two blocks: the block from the first candidate and the block
 //   that ends at the last, with one branch; two to four blocks: four such
 //   blocks, overlapping, with one branch; on the rare end alone or on the
@@ -634,13 +634,24 @@ template <bool Forward, class U>
   return firstHolding<Forward, true>(mask, src, 0, pat, m, 0, 0);
 }
 
+// A source as long as the pattern: one compare, out of line so that the
+// short path inlined into the export keeps its registers.
+template <class U>
+NUQ_PASS int32_t wholeSource(const U* src, const U* pat, int32_t m) {
+  return holds(src, 0, pat, m) ? 0 : -1;
+}
+
 template <bool Forward, class U>
 [[gnu::always_inline]] inline int32_t search(const U* src, int32_t n, const U* pat, int32_t m) {
   if (m == 0 || m > n) return -1;
   const int32_t count = n - m + 1;  // candidates
-  // A source as long as the pattern: one compare.
-  if (count == 1) return holds(src, 0, pat, m) ? 0 : -1;
-  if (count < kBlock<U>) return shortSearch<Forward>(src, n, pat, m, count);
+  if (count < kBlock<U>) {
+    // Backwards the masks of one candidate cost more than its compare
+    // (forwards they cost less than a test on every short search).
+    if constexpr (!Forward)
+      if (count == 1) return wholeSource(src, pat, m);
+    return shortSearch<Forward>(src, n, pat, m, count);
+  }
   if (count < 2 * kBlock<U>) return fewBlocks<Forward, true>(src, count, pat, m);
   if (count < 4 * kBlock<U>) return fewBlocks<Forward, false>(src, count, pat, m);
   return blockSearch<Forward>(src, n, pat, m);
