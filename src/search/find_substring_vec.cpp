@@ -485,12 +485,12 @@ NUQ_PASS int32_t fewBlocks(const U* src, int32_t count, const U* pat, int32_t m)
   if (const int32_t rare = rareEnd(pat, m); rankOf(pat[rare]) < kCommonRank) {
     const U* p = src + rare;
     const Reg v = splatUnit(pat[rare]);
-    const int32_t other = m - 1 - rare;
-    const int32_t mid = m / 2;
     if constexpr (kTwo) {
       const Reg l0 = equalLanes(p, v);
       const Reg l3 = equalLanes(p + last, v);
       if (bits(or_(l0, l3)) == 0) return -1;
+      const int32_t other = m - 1 - rare;
+      const int32_t mid = m / 2;
       if ((k = firstHolding<Forward, false>(laneMask<U>(Forward ? l0 : l3), src, Forward ? 0 : last, pat, m, other, mid)) >= 0)
         return k;
       return firstHolding<Forward, false>(laneMask<U>(Forward ? l3 : l0), src, Forward ? last : 0, pat, m, other, mid);
@@ -500,6 +500,8 @@ NUQ_PASS int32_t fewBlocks(const U* src, int32_t count, const U* pat, int32_t m)
     const Reg l2 = equalLanes(p + s2, v);
     const Reg l3 = equalLanes(p + last, v);
     if (bits(or_(or_(l0, l1), or_(l2, l3))) == 0) return -1;
+    const int32_t other = m - 1 - rare;
+    const int32_t mid = m / 2;
     if constexpr (Forward) {
       if ((k = firstHolding<true, false>(laneMask<U>(l0), src, 0, pat, m, other, mid)) >= 0 ||
           (k = firstHolding<true, false>(laneMask<U>(l1), src, s1, pat, m, other, mid)) >= 0 ||
