@@ -22,8 +22,11 @@
 //   element, from two overlapping loads of a block, 16, 8 or 4 bytes that
 //   cover the source exactly (single elements below 4 bytes), the second mask
 //   shifted back by the pattern's length; their AND holds the candidates.
-//   One to four blocks: four blocks that cover the candidates, overlapping,
-//   with one branch, on the rare end alone or on the three elements.
+//   A source as long as the pattern, backwards: one compare.
+//   One to two blocks: the block from the first candidate and the block
+//   that ends at the last, with one branch; two to four blocks: four such
+//   blocks, overlapping, with one branch; on the rare end alone or on the
+//   three elements.
 //   From four blocks on, stage one compares only a rare end, in windows of
 //   four blocks: the first window at the first candidates in the search's
 //   order, then windows whose rare-element loads lie on block boundaries,
@@ -468,8 +471,9 @@ struct Search {
 // from 0, kBlock and 2 kBlock, each moved back to end at the end of the
 // candidates where it would pass it, and the block that ends there, so
 // that the four always cover the candidates, some twice (a candidate tried
-// twice gives the same answer twice); one branch serves the four.
-template <bool Forward, class U>
+// twice gives the same answer twice); one branch serves the four. Below two
+// blocks (kTwo) the first and the last block alone cover them.
+template <bool Forward, bool kTwo, class U>
 NUQ_PASS int32_t fewBlocks(const U* src, int32_t count, const U* pat, int32_t m) {
   constexpr int32_t E = kBlock<U>;
   const int32_t last = count - E;
@@ -481,6 +485,16 @@ NUQ_PASS int32_t fewBlocks(const U* src, int32_t count, const U* pat, int32_t m)
   if (const int32_t rare = rareEnd(pat, m); rankOf(pat[rare]) < kCommonRank) {
     const U* p = src + rare;
     const Reg v = splatUnit(pat[rare]);
+    if constexpr (kTwo) {
+      const Reg l0 = equalLanes(p, v);
+      const Reg l3 = equalLanes(p + last, v);
+      if (bits(or_(l0, l3)) == 0) return -1;
+      const int32_t other = m - 1 - rare;
+      const int32_t mid = m / 2;
+      if ((k = firstHolding<Forward, false>(laneMask<U>(Forward ? l0 : l3), src, Forward ? 0 : last, pat, m, other, mid)) >= 0)
+        return k;
+      return firstHolding<Forward, false>(laneMask<U>(Forward ? l3 : l0), src, Forward ? last : 0, pat, m, other, mid);
+    }
     const Reg l0 = equalLanes(p, v);
     const Reg l1 = equalLanes(p + s1, v);
     const Reg l2 = equalLanes(p + s2, v);
@@ -504,6 +518,13 @@ NUQ_PASS int32_t fewBlocks(const U* src, int32_t count, const U* pat, int32_t m)
   }
   // Otherwise the three filter elements, the ends and the middle.
   const Filter<U> f = filterAt(pat, m - 1, 0, m / 2);
+  if constexpr (kTwo) {
+    const uint32_t m0 = laneMask<U>(f.allLanes(src, 0));
+    const uint32_t m3 = laneMask<U>(f.allLanes(src, last));
+    if ((m0 | m3) == 0) return -1;
+    if ((k = firstHolding<Forward, true>(Forward ? m0 : m3, src, Forward ? 0 : last, pat, m, 0, 0)) >= 0) return k;
+    return firstHolding<Forward, true>(Forward ? m3 : m0, src, Forward ? last : 0, pat, m, 0, 0);
+  }
   const uint32_t m0 = laneMask<U>(f.allLanes(src, 0));
   const uint32_t m1 = laneMask<U>(f.allLanes(src, s1));
   const uint32_t m2 = laneMask<U>(f.allLanes(src, s2));
@@ -615,12 +636,26 @@ template <bool Forward, class U>
   return firstHolding<Forward, true>(mask, src, 0, pat, m, 0, 0);
 }
 
+// A source as long as the pattern: one compare, out of line so that the
+// short path inlined into the export keeps its registers.
+template <class U>
+NUQ_PASS int32_t wholeSource(const U* src, const U* pat, int32_t m) {
+  return holds(src, 0, pat, m) ? 0 : -1;
+}
+
 template <bool Forward, class U>
 [[gnu::always_inline]] inline int32_t search(const U* src, int32_t n, const U* pat, int32_t m) {
   if (m == 0 || m > n) return -1;
   const int32_t count = n - m + 1;  // candidates
-  if (count < kBlock<U>) return shortSearch<Forward>(src, n, pat, m, count);
-  if (count < kRareWindowBlocks * kBlock<U>) return fewBlocks<Forward>(src, count, pat, m);
+  if (count < kBlock<U>) {
+    // Backwards the masks of one candidate cost more than its compare
+    // (forwards they cost less than a test on every short search).
+    if constexpr (!Forward)
+      if (count == 1) return wholeSource(src, pat, m);
+    return shortSearch<Forward>(src, n, pat, m, count);
+  }
+  if (count < 2 * kBlock<U>) return fewBlocks<Forward, true>(src, count, pat, m);
+  if (count < 4 * kBlock<U>) return fewBlocks<Forward, false>(src, count, pat, m);
   return blockSearch<Forward>(src, n, pat, m);
 }
 

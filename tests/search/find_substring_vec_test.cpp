@@ -205,8 +205,9 @@ std::vector<int32_t> shortLengths(int32_t m) {
 // once across each end (its first element in front of the source, its last
 // behind it), at every source alignment modulo 32.
 template <class U>
-void plantEverywhere(Layout<U>& layout, std::mt19937& rng, int32_t m, const std::vector<int32_t>& lengths) {
-  for (std::size_t offset = 0; offset < kAlignments; ++offset) {
+void plantEverywhere(Layout<U>& layout, std::mt19937& rng, int32_t m, const std::vector<int32_t>& lengths,
+                     std::size_t alignments = kAlignments) {
+  for (std::size_t offset = 0; offset < alignments; ++offset) {
     // Two letters at even offsets, four at odd ones; rare letters at every
     // other pair of offsets, common ones between.
     const std::size_t letters = offset % 2 == 0 ? 2 : 4;
@@ -271,6 +272,25 @@ TYPED_TEST(FindSubstringVec, PlantedInEveryShortSource) {
   Layout<U> layout;
   for (int32_t m = 1; m <= kMaxShortPattern; ++m) {
     plantEverywhere<U>(layout, rng, m, shortLengths<U>(m));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// The lengths where the search changes its way, planted everywhere at every
+// source address modulo 64 (a cache line, so both ends of the loads cross
+// one at every place): a source as long as the pattern (one compare), one
+// more, and the candidate counts around two blocks (where the first and
+// last block alone give way to four), for patterns of 1 to 64 elements
+// around the compare's steps.
+TYPED_TEST(FindSubstringVec, PlantedAroundEveryWayChangeAtEveryLineOffset) {
+  using U = TypeParam;
+  constexpr int32_t E = kBlockOf<U>;
+  const uint32_t seed = testSeed();
+  SCOPED_TRACE(::testing::Message() << "seed=" << seed << " (NUQ_TEST_SEED replays)");
+  std::mt19937 rng(seed ^ 0x2B10u);
+  Layout<U> layout;
+  for (int32_t m : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64}) {
+    plantEverywhere<U>(layout, rng, m, {m, m + 1, m + E - 1, m + 2 * E - 2, m + 2 * E - 1, m + 2 * E}, 64);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
