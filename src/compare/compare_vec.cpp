@@ -38,6 +38,8 @@ struct UnequalBytes {
   static constexpr bool kJoinHalves = false;
   static constexpr int32_t kGoOn = -1;  // never an index
 
+  NUQ_LANE static UnequalBytes of(const U* a, const U* b, int32_t len) { return {a, b, len}; }
+
   template <class R>
   NUQ_LANE R agree(R x, R y) const {
     return compare_walk::On<R>::template eq<uint8_t>(x, y);
@@ -53,6 +55,18 @@ struct UnequalBytes {
   NUQ_LANE int32_t end() const { return len; }
 };
 
+// Equality alone: the answer is 1 where no byte differs, else 0 (no index
+// to work out).
+template <class U>
+struct EqualBytes : UnequalBytes<U> {
+  static constexpr int32_t kGoOn = -1;
+
+  NUQ_LANE static EqualBytes of(const U* a, const U* b, int32_t len) { return {{a, b, len}}; }
+  NUQ_LANE int32_t event(std::size_t) const { return 0; }
+  NUQ_LANE int32_t look(int32_t i) const { return UnequalBytes<U>::look(i) == kGoOn ? kGoOn : 0; }
+  NUQ_LANE int32_t end() const { return 1; }
+};
+
 }  // namespace
 
 // The entry is the kernel that the family header declares: defined without
@@ -65,7 +79,17 @@ struct UnequalBytes {
 
 template <class U>
 [[gnu::always_inline]] int32_t lowestDifference(const U* a, const U* b, int32_t len) {
-  return compare_walk::walk(UnequalBytes<U>{a, b, len}, a, b, len);
+  return compare_walk::walkThen<UnequalBytes<U>>(a, b, len, compare_walk::Answer{});
+}
+
+template <class U, class Finish>
+[[gnu::always_inline]] inline NuqStatus differenceThen(const U* a, const U* b, int32_t len, Finish finish) {
+  return compare_walk::walkThen<UnequalBytes<U>>(a, b, len, finish);
+}
+
+template <class U, class Finish>
+[[gnu::always_inline]] inline NuqStatus equalThen(const U* a, const U* b, int32_t len, Finish finish) {
+  return compare_walk::walkThen<EqualBytes<U>>(a, b, len, finish);
 }
 
 #pragma GCC diagnostic pop

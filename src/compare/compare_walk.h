@@ -201,37 +201,43 @@ NUQ_LANE int32_t passLoop(const C& c, const U* a, const uint8_t*& x, const uint8
   return C::kGoOn;
 }
 
-// Strings of more than P bytes: a pass at the start, aligned passes, and a
-// last one that ends at the end. Inline too: a call would make every export
-// save registers and align its stack for it, on the short paths as well.
+// P + 1 to 2P bytes: a pass at the start and one that ends at the end.
+template <class U, class C>
+NUQ_LANE int32_t twoPasses(const C& c, const U* a, const uint8_t* pa, const uint8_t* pb, std::size_t bytes) {
+  if (const int32_t r = fourBlocks<U, false>(c, a, pa, pb, 2 * kBlockBytes); r != C::kGoOn) return r;
+  const std::size_t lastPass = bytes - kPassBytes;
+  const int32_t r = fourBlocks<U, false>(c, a, pa + lastPass, pb + lastPass, 2 * kBlockBytes);
+  return r != C::kGoOn ? r : c.end();
+}
+
+// More than 2P bytes: a pass at the start, aligned passes, and a last one
+// that ends at the end.
 template <class U, class C>
 NUQ_LANE int32_t passes(const C& c, const U* a, const U* b, std::size_t bytes) {
   const auto* pa = reinterpret_cast<const uint8_t*>(a);
   const auto* pb = reinterpret_cast<const uint8_t*>(b);
   if (const int32_t r = fourBlocks<U, false>(c, a, pa, pb, 2 * kBlockBytes); r != C::kGoOn) return r;
   const std::size_t lastPass = bytes - kPassBytes;  // the last pass that fits starts here
-  if (bytes > 2 * kPassBytes) {
-    // Bytes [0, start) are done: start is the last block boundary of the
-    // first string inside the first pass (or its end where blocks of whole
-    // lanes cannot start on a boundary), so the passes that follow may
-    // overlap the first one but never skip a byte. The loop steps the two
-    // pointers and nothing else; offsets are worked out where a pass stops.
-    const std::size_t misalign = reinterpret_cast<std::uintptr_t>(pa) % kBlockBytes;
-    const bool aligned = misalign % C::kLaneBytes == 0;
-    const std::size_t start = kPassBytes - (aligned ? misalign : 0);
-    const uint8_t* x = pa + start;
-    const uint8_t* y = pb + start;
-    int32_t r;
-    if constexpr (C::kLaneBytes == 1)
-      r = passLoop<U, true>(c, a, x, y, pa + lastPass);
-    else
-      r = aligned ? passLoop<U, true>(c, a, x, y, pa + lastPass) : passLoop<U, false>(c, a, x, y, pa + lastPass);
-    if (r != C::kGoOn) return r;
-    if (x == pa + bytes) return c.end();
-  }
+  // Bytes [0, start) are done: start is the last block boundary of the
+  // first string inside the first pass (or its end where blocks of whole
+  // lanes cannot start on a boundary), so the passes that follow may
+  // overlap the first one but never skip a byte. The loop steps the two
+  // pointers and nothing else; offsets are worked out where a pass stops.
+  const std::size_t misalign = reinterpret_cast<std::uintptr_t>(pa) % kBlockBytes;
+  const bool aligned = misalign % C::kLaneBytes == 0;
+  const std::size_t start = kPassBytes - (aligned ? misalign : 0);
+  const uint8_t* x = pa + start;
+  const uint8_t* y = pb + start;
+  int32_t r;
+  if constexpr (C::kLaneBytes == 1)
+    r = passLoop<U, true>(c, a, x, y, pa + lastPass);
+  else
+    r = aligned ? passLoop<U, true>(c, a, x, y, pa + lastPass) : passLoop<U, false>(c, a, x, y, pa + lastPass);
+  if (r != C::kGoOn) return r;
+  if (x == pa + bytes) return c.end();
   // The last pass ends at the end and starts at or before the first byte
   // not yet looked at.
-  const int32_t r = fourBlocks<U, false>(c, a, pa + lastPass, pb + lastPass, 2 * kBlockBytes);
+  r = fourBlocks<U, false>(c, a, pa + lastPass, pb + lastPass, 2 * kBlockBytes);
   return r != C::kGoOn ? r : c.end();
 }
 
@@ -245,13 +251,13 @@ NUQ_LANE int32_t settledOr(const C& c, int32_t r) {
 template <class U, class W, class C>
 NUQ_LANE int32_t wordPair(const C& c, const uint8_t* pa, const uint8_t* pb, std::size_t bytes) {
   constexpr std::size_t w = sizeof(W);
-  const W lo = c.differWord(lanes::loadUnit<W>(pa), lanes::loadUnit<W>(pb));
+  // x86 is little-endian: the lowest set bit lies in the lowest differing
+  // byte. One word after the other: few registers, no frame.
+  if (const W lo = c.differWord(lanes::loadUnit<W>(pa), lanes::loadUnit<W>(pb)); lo != 0)
+    return c.event(static_cast<std::size_t>(std::countr_zero(lo)) / 8 / sizeof(U));
   const W hi = c.differWord(lanes::loadUnit<W>(pa + bytes - w), lanes::loadUnit<W>(pb + bytes - w));
-  if ((lo | hi) == 0) return c.end();
-  // x86 is little-endian: the lowest set bit lies in the lowest differing byte.
-  const std::size_t byte = lo != 0 ? static_cast<std::size_t>(std::countr_zero(lo)) / 8
-                                   : bytes - w + static_cast<std::size_t>(std::countr_zero(hi)) / 8;
-  return c.event(byte / sizeof(U));
+  if (hi == 0) return c.end();
+  return c.event((bytes - w + static_cast<std::size_t>(std::countr_zero(hi)) / 8) / sizeof(U));
 }
 
 // 4 to 15 bytes through the lanes: two words of w bytes (8, or 4 below 8
@@ -281,14 +287,28 @@ NUQ_LANE int32_t halfPair(const C& c, const uint8_t* pa, const uint8_t* pb, std:
   }
   const x16::R e0 = c.agree(x16::load(pa), x16::load(pb));
   const x16::R e1 = c.agree(x16::load(pa + last), x16::load(pb + last));
+  if constexpr (C::kFirstEventSettles) {
+    // Bit b for byte b: the second load's events shifted to where it
+    // starts, so that the lowest bit is the answer's byte (last <= 16).
+    constexpr uint32_t kAll = (1u << kHalfBytes) - 1;
+    const uint32_t events = (x16::bits(e0) ^ kAll) | (x16::bits(e1) ^ kAll) << last;
+    return events != 0 ? c.event(static_cast<std::size_t>(std::countr_zero(events)) / sizeof(U)) : c.end();
+  }
   const uint32_t events = ~(x16::bits(e0) | x16::bits(e1) << kHalfBytes);
   return events != 0 ? settledOr(c, settle<U>(c, events, kHalfBytes, 0, last)) : c.end();
 }
 
-// Two blocks at byte offsets 0 and last (last <= B), one after the other:
-// where the first has an event, the second is often not needed.
+// Two blocks at byte offsets 0 and last (last <= B). Where general
+// registers hold both masks, under one test (one branch for strings that
+// agree); else one after the other.
 template <class U, class C>
 NUQ_LANE int32_t twoBlocks(const C& c, const uint8_t* pa, const uint8_t* pb, std::size_t last) {
+  if constexpr (kPairInWord) {
+    const Reg e0 = c.agree(lanes::load(pa), lanes::load(pb));
+    const Reg e1 = c.agree(lanes::load(pa + last), lanes::load(pb + last));
+    if (lanes::bits(lanes::and_(e0, e1)) == kAllAgree) return c.end();
+    return settledOr(c, settle<U>(c, pairEvents(e0, e1), kBlockBytes, 0, last));
+  }
   if (const Bits events = blockEvents(c.agree(lanes::load(pa), lanes::load(pb))); events != 0) {
     const int32_t r = settle<U>(c, events, kBlockBytes, 0, 0);
     if (C::kFirstEventSettles || r != C::kGoOn) return r;
@@ -311,36 +331,76 @@ NUQ_LANE int32_t tiny(const C& c, int32_t len) {
   return c.end();
 }
 
-// The answer for the strings a and b of len units under the classifier c.
+// Up to 32 bytes (bytes = len units).
 template <class U, class C>
-NUQ_LANE int32_t walk(const C& c, const U* a, const U* b, int32_t len) {
+NUQ_LANE int32_t shortClasses(const C& c, const U* a, const U* b, int32_t len, std::size_t bytes) {
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+  if constexpr (C::kTinyFirst)
+    if (bytes < kWordBytes) return tiny<U>(c, len);
+  if (bytes >= kHalfBytes) return halfPair<U>(c, pa, pb, bytes);
+  if (bytes >= 8) {
+    if constexpr (C::kWords && sizeof(std::uintptr_t) == 8)
+      return wordPair<U, uint64_t>(c, pa, pb, bytes);
+    else
+      return lanePair<U, 8>(c, pa, pb, bytes);
+  }
+  if (C::kTinyFirst || bytes >= kWordBytes) {
+    if constexpr (C::kWords)
+      return wordPair<U, uint32_t>(c, pa, pb, bytes);
+    else
+      return lanePair<U, 4>(c, pa, pb, bytes);
+  }
+  return tiny<U>(c, len);
+}
+
+
+// What the exports do with the walk's answer: finish(a, b, len, answer),
+// whose result the export returns (its status, having written its output).
+// Up to 2P bytes the walk runs inline in the export; the pass loop runs out
+// of line, entered by a jump (a sibling call: the same arguments), and
+// reaches finish there. The short paths then run without a frame and
+// without saving registers: neither a call nor the registers of the pass
+// loop reach them.
+template <class C, class U, class Finish>
+[[gnu::noinline]] auto passesThen(const U* a, const U* b, int32_t len, Finish finish) {
+  const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
+  return finish(a, b, len, passes<U>(C::of(a, b, len), a, b, bytes));
+}
+
+// 33 bytes and more.
+template <class C, class U, class Finish>
+NUQ_LANE auto middleThen(const U* a, const U* b, int32_t len, Finish finish) {
   const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
   const auto* pa = reinterpret_cast<const uint8_t*>(a);
   const auto* pb = reinterpret_cast<const uint8_t*>(b);
-  if (bytes <= 2 * kHalfBytes) [[likely]] {
-    if constexpr (C::kTinyFirst)
-      if (bytes < kWordBytes) return tiny<U>(c, len);
-    if (bytes >= kHalfBytes) return halfPair<U>(c, pa, pb, bytes);
-    if (bytes >= 8) {
-      if constexpr (C::kWords && sizeof(std::uintptr_t) == 8)
-        return wordPair<U, uint64_t>(c, pa, pb, bytes);
-      else
-        return lanePair<U, 8>(c, pa, pb, bytes);
-    }
-    if (C::kTinyFirst || bytes >= kWordBytes) {
-      if constexpr (C::kWords)
-        return wordPair<U, uint32_t>(c, pa, pb, bytes);
-      else
-        return lanePair<U, 4>(c, pa, pb, bytes);
-    }
-    return tiny<U>(c, len);
-  }
+  const C c = C::of(a, b, len);
   // Two blocks, the second ending at the end (lengths that exist only where
   // a block is wider than 16 bytes).
-  if (bytes <= 2 * kBlockBytes) return twoBlocks<U>(c, pa, pb, bytes - kBlockBytes);
+  if (bytes <= 2 * kBlockBytes) return finish(a, b, len, twoBlocks<U>(c, pa, pb, bytes - kBlockBytes));
   // Four blocks, the last two ending at the end (one pass at P bytes).
-  if (bytes <= kPassBytes) return settledOr(c, fourBlocks<U, false>(c, a, pa, pb, bytes - 2 * kBlockBytes));
-  return passes(c, a, b, bytes);
+  if (bytes <= kPassBytes)
+    return finish(a, b, len, settledOr(c, fourBlocks<U, false>(c, a, pa, pb, bytes - 2 * kBlockBytes)));
+  if (bytes <= 2 * kPassBytes) return finish(a, b, len, twoPasses<U>(c, a, pa, pb, bytes));
+  return passesThen<C>(a, b, len, finish);
 }
+
+// finish(a, b, len, the answer for the strings a and b of len units under
+// the classifier C::of(a, b, len)).
+template <class C, class U, class Finish>
+NUQ_LANE auto walkThen(const U* a, const U* b, int32_t len, Finish finish) {
+  const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
+  if (bytes <= 2 * kHalfBytes) [[likely]]
+    return finish(a, b, len, shortClasses<U>(C::of(a, b, len), a, b, len, bytes));
+  return middleThen<C>(a, b, len, finish);
+}
+
+// The answer alone (for the kernel entries that return it).
+struct Answer {
+  template <class U>
+  NUQ_LANE int32_t operator()(const U*, const U*, int32_t, int32_t answer) const {
+    return answer;
+  }
+};
 
 }  // namespace nuq::NUQ_VARIANT::compare_walk
