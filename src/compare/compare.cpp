@@ -9,10 +9,9 @@ template <class U>
 NuqStatus compare(const U* first, const U* second, int32_t len, int32_t* result) {
   if (NuqStatus st = checkPointers(first, second, result)) return st;
   if (NuqStatus st = checkLengths(len)) return st;
-  return kern::differenceThen(first, second, len, [result](const U* a, const U* b, int32_t n, int32_t i) {
-    // Both elements widen to int as unsigned values: -255..255 or
-    // -65535..65535, never sign-extended.
-    *result = i == n ? 0 : int32_t{a[i]} - int32_t{b[i]};
+  // -255..255 or -65535..65535.
+  return kern::orderThen(first, second, len, [result](const U*, const U*, int32_t, int32_t difference) {
+    *result = difference;
     return nuqStatusOk;
   });
 }

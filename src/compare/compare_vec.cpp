@@ -15,6 +15,7 @@
 // bytes differ where their XOR is not 0, and the first event is the answer.
 // Everything inlines into the exports.
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 
 #include "compare/compare.h"
@@ -67,6 +68,21 @@ struct EqualBytes : UnequalBytes<U> {
   NUQ_LANE int32_t end() const { return 1; }
 };
 
+// The ordered answer: the difference of the first differing elements, 0
+// where none differs (the elements are loaded where the walk finds them).
+template <class U>
+struct DifferenceOfUnits : UnequalBytes<U> {
+  static constexpr int32_t kGoOn = INT32_MIN;  // never a difference of two units
+
+  NUQ_LANE static DifferenceOfUnits of(const U* a, const U* b, int32_t len) { return {{a, b, len}}; }
+  NUQ_LANE int32_t event(std::size_t unit) const {
+    // Both widen to int as unsigned values: never sign-extended.
+    return int32_t{lanes::loadUnit<U>(this->a + unit)} - int32_t{lanes::loadUnit<U>(this->b + unit)};
+  }
+  NUQ_LANE int32_t look(int32_t i) const { return UnequalBytes<U>::look(i) == UnequalBytes<U>::kGoOn ? kGoOn : event(static_cast<std::size_t>(i)); }
+  NUQ_LANE int32_t end() const { return 0; }
+};
+
 }  // namespace
 
 // The entry is the kernel that the family header declares: defined without
@@ -83,8 +99,8 @@ template <class U>
 }
 
 template <class U, class Finish>
-[[gnu::always_inline]] inline NuqStatus differenceThen(const U* a, const U* b, int32_t len, Finish finish) {
-  return compare_walk::walkThen<UnequalBytes<U>>(a, b, len, finish);
+[[gnu::always_inline]] inline NuqStatus orderThen(const U* a, const U* b, int32_t len, Finish finish) {
+  return compare_walk::walkThen<DifferenceOfUnits<U>>(a, b, len, finish);
 }
 
 template <class U, class Finish>

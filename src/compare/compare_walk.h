@@ -290,9 +290,12 @@ NUQ_LANE int32_t halfPair(const C& c, const uint8_t* pa, const uint8_t* pb, std:
   if constexpr (C::kFirstEventSettles) {
     // Bit b for byte b: the second load's events shifted to where it
     // starts, so that the lowest bit is the answer's byte (last <= 16).
+    // Strings that agree take one AND and one branch.
     constexpr uint32_t kAll = (1u << kHalfBytes) - 1;
-    const uint32_t events = (x16::bits(e0) ^ kAll) | (x16::bits(e1) ^ kAll) << last;
-    return events != 0 ? c.event(static_cast<std::size_t>(std::countr_zero(events)) / sizeof(U)) : c.end();
+    const uint32_t m0 = x16::bits(e0), m1 = x16::bits(e1);
+    if ((m0 & m1) == kAll) return c.end();
+    const uint32_t events = (m0 ^ kAll) | (m1 ^ kAll) << last;
+    return c.event(static_cast<std::size_t>(std::countr_zero(events)) / sizeof(U));
   }
   const uint32_t events = ~(x16::bits(e0) | x16::bits(e1) << kHalfBytes);
   return events != 0 ? settledOr(c, settle<U>(c, events, kHalfBytes, 0, last)) : c.end();
