@@ -128,6 +128,12 @@ NUQ_LANE int32_t settle(const C& c, M events, std::size_t w, std::size_t lo, std
   return C::kGoOn;
 }
 
+// The answer r, or the end's where r is kGoOn.
+template <class C>
+NUQ_LANE int32_t settledOr(const C& c, int32_t r) {
+  return r != C::kGoOn ? r : c.end();
+}
+
 // The events of one block's agreeing lanes: bit k for byte k.
 NUQ_LANE Bits blockEvents(Reg e) { return ~lanes::bits(e) & kAllAgree; }
 
@@ -216,8 +222,8 @@ template <class U, class C>
 NUQ_LANE int32_t passes(const C& c, const U* a, const U* b, std::size_t bytes) {
   const auto* pa = reinterpret_cast<const uint8_t*>(a);
   const auto* pb = reinterpret_cast<const uint8_t*>(b);
-  if (const int32_t r = fourBlocks<U, false>(c, a, pa, pb, 2 * kBlockBytes); r != C::kGoOn) return r;
   const std::size_t lastPass = bytes - kPassBytes;  // the last pass that fits starts here
+  if (const int32_t r = fourBlocks<U, false>(c, a, pa, pb, 2 * kBlockBytes); r != C::kGoOn) return r;
   // Bytes [0, start) are done: start is the last block boundary of the
   // first string inside the first pass (or its end where blocks of whole
   // lanes cannot start on a boundary), so the passes that follow may
@@ -234,15 +240,22 @@ NUQ_LANE int32_t passes(const C& c, const U* a, const U* b, std::size_t bytes) {
   else
     r = aligned ? passLoop<U, true>(c, a, x, y, pa + lastPass) : passLoop<U, false>(c, a, x, y, pa + lastPass);
   if (r != C::kGoOn) return r;
-  if (x == pa + bytes) return c.end();
-  // The last pass ends at the end and starts at or before the first byte
-  // not yet looked at.
+  // What is left, 0 to P bytes, goes in the fewest blocks that end at the
+  // end and start at or before the first byte not yet looked at.
+  const std::size_t left = static_cast<std::size_t>(pa + bytes - x);
+  if (left <= 2 * kBlockBytes) {
+    if (left == 0) return c.end();
+    const std::size_t o = bytes - kBlockBytes;
+    if (left > kBlockBytes) {
+      const Reg e0 = c.agree(lanes::load(pa + o - kBlockBytes), lanes::load(pb + o - kBlockBytes));
+      const Reg e1 = c.agree(lanes::load(pa + o), lanes::load(pb + o));
+      if (lanes::bits(lanes::and_(e0, e1)) == kAllAgree) return c.end();
+      return settledOr(c, settlePair<U>(c, e0, e1, o - kBlockBytes, o));
+    }
+    const Bits events = blockEvents(c.agree(lanes::load(pa + o), lanes::load(pb + o)));
+    return events != 0 ? settledOr(c, settle<U>(c, events, kBlockBytes, o, o)) : c.end();
+  }
   r = fourBlocks<U, false>(c, a, pa + lastPass, pb + lastPass, 2 * kBlockBytes);
-  return r != C::kGoOn ? r : c.end();
-}
-
-template <class C>
-NUQ_LANE int32_t settledOr(const C& c, int32_t r) {
   return r != C::kGoOn ? r : c.end();
 }
 
@@ -378,14 +391,15 @@ NUQ_LANE auto middleThen(const U* a, const U* b, int32_t len, Finish finish) {
   const auto* pa = reinterpret_cast<const uint8_t*>(a);
   const auto* pb = reinterpret_cast<const uint8_t*>(b);
   const C c = C::of(a, b, len);
+  // The pass loop first: few jumps get there.
+  if (bytes > 2 * kPassBytes) return passesThen<C>(a, b, len, finish);
   // Two blocks, the second ending at the end (lengths that exist only where
   // a block is wider than 16 bytes).
   if (bytes <= 2 * kBlockBytes) return finish(a, b, len, twoBlocks<U>(c, pa, pb, bytes - kBlockBytes));
   // Four blocks, the last two ending at the end (one pass at P bytes).
   if (bytes <= kPassBytes)
     return finish(a, b, len, settledOr(c, fourBlocks<U, false>(c, a, pa, pb, bytes - 2 * kBlockBytes)));
-  if (bytes <= 2 * kPassBytes) return finish(a, b, len, twoPasses<U>(c, a, pa, pb, bytes));
-  return passesThen<C>(a, b, len, finish);
+  return finish(a, b, len, twoPasses<U>(c, a, pa, pb, bytes));
 }
 
 // finish(a, b, len, the answer for the strings a and b of len units under
