@@ -373,15 +373,30 @@ NUQ_LANE int32_t shortClasses(const C& c, const U* a, const U* b, int32_t len, s
 
 // What the exports do with the walk's answer: finish(a, b, len, answer),
 // whose result the export returns (its status, having written its output).
-// Up to 2P bytes the walk runs inline in the export; the pass loop runs out
-// of line, entered by a jump (a sibling call: the same arguments), and
-// reaches finish there. The short paths then run without a frame and
-// without saving registers: neither a call nor the registers of the pass
-// loop reach them.
+// Up to 2P bytes the walk runs inline in the export. Where general
+// registers are 64 bits wide, the pass loop runs out of line, entered by a
+// jump (a sibling call: the same arguments), and reaches finish there: the
+// short paths then run without a frame and without saving registers, which
+// the loop's registers would make every path do. On 32-bit targets the
+// loop stays inline: there any call, a jump too, makes the export realign
+// its stack to the vector registers' width on every path (the caller
+// promises only 4 bytes), which costs more than the saved registers; an
+// export without calls and without vector spills does not realign.
 template <class C, class U, class Finish>
-[[gnu::noinline]] auto passesThen(const U* a, const U* b, int32_t len, Finish finish) {
+NUQ_LANE auto passesInline(const U* a, const U* b, int32_t len, Finish finish) {
   const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
   return finish(a, b, len, passes<U>(C::of(a, b, len), a, b, bytes));
+}
+template <class C, class U, class Finish>
+[[gnu::noinline]] auto passesOutOfLine(const U* a, const U* b, int32_t len, Finish finish) {
+  return passesInline<C>(a, b, len, finish);
+}
+template <class C, class U, class Finish>
+NUQ_LANE auto passesThen(const U* a, const U* b, int32_t len, Finish finish) {
+  if constexpr (sizeof(std::uintptr_t) == 8)
+    return passesOutOfLine<C>(a, b, len, finish);
+  else
+    return passesInline<C>(a, b, len, finish);
 }
 
 // 33 bytes and more.
