@@ -412,7 +412,7 @@ NUQ_LANE auto middleThen(const U* a, const U* b, int32_t len, Finish finish) {
   // a block is wider than 16 bytes).
   if (bytes <= 2 * kBlockBytes) return finish(a, b, len, twoBlocks<U>(c, pa, pb, bytes - kBlockBytes));
   // Four blocks, the last two ending at the end (one pass at P bytes).
-  if (bytes <= kPassBytes)
+  if (bytes <= kPassBytes) [[likely]]
     return finish(a, b, len, settledOr(c, fourBlocks<U, false>(c, a, pa, pb, bytes - 2 * kBlockBytes)));
   return finish(a, b, len, twoPasses<U>(c, a, pa, pb, bytes));
 }
