@@ -11,11 +11,14 @@
 // in the lowest differing element, so the answer is the offset of the first
 // differing byte divided by the element size. The walk of the compare
 // family (compare/compare_walk.h) runs the load classes; this file gives it
-// the classifier: lanes agree where their bytes are equal, words of 4 and 8
-// bytes differ where their XOR is not 0, and the first event is the answer.
-// Everything inlines into the exports.
-#include <cstddef>
+// the classifiers: lanes agree where their bytes are equal, words of 4 and 8
+// bytes differ where their XOR is not 0, and the first event is the answer,
+// given as what each export needs: the index (the kernel entry), the
+// difference of the two elements there (Compare, which loads them where the
+// walk finds them) or only whether there is one (Equal, which then works
+// out no position). Up to 2P bytes everything inlines into the exports.
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 
 #include "compare/compare.h"
@@ -79,7 +82,9 @@ struct DifferenceOfUnits : UnequalBytes<U> {
     // Both widen to int as unsigned values: never sign-extended.
     return int32_t{lanes::loadUnit<U>(this->a + unit)} - int32_t{lanes::loadUnit<U>(this->b + unit)};
   }
-  NUQ_LANE int32_t look(int32_t i) const { return UnequalBytes<U>::look(i) == UnequalBytes<U>::kGoOn ? kGoOn : event(static_cast<std::size_t>(i)); }
+  NUQ_LANE int32_t look(int32_t i) const {
+    return UnequalBytes<U>::look(i) == UnequalBytes<U>::kGoOn ? kGoOn : event(static_cast<std::size_t>(i));
+  }
   NUQ_LANE int32_t end() const { return 0; }
 };
 

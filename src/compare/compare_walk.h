@@ -30,7 +30,9 @@
 //                       registers (shorter latency than a vector compare and
 //                       its mask; 8-byte words only where general registers
 //                       hold 64 bits);
-//   kGoOn, end()        "not settled here", and the answer when nothing is.
+//   kGoOn, end()        "not settled here", and the answer when nothing is;
+//   of(a, b, len)       the classifier of the strings a and b (built where
+//                       the walk needs it, out of line too).
 //
 // The load classes, in bytes (B is the block, lanes::kBytes; a pass P is
 // kPassBlocks blocks). Each covers the strings exactly with loads at the
@@ -44,9 +46,11 @@
 //   P + 1 to 2P     one pass at the start and one ending at the end;
 //   beyond          one pass at the start, then passes from the first block
 //                   boundary of the first string on (aligned loads there),
-//                   and a last pass that ends at the end.
-// A group of loads (a pair of loads, four blocks, a pass) has one test; of
-// two blocks, the one at the start is tested first. Loads overlap
+//                   and what is left in the fewest blocks (one, two or
+//                   four) that end at the end.
+// A group of loads (a pair of loads, two blocks where general registers
+// hold both masks, four blocks, a pass) has one test; of two blocks
+// elsewhere, the one at the start is tested first. Loads overlap
 // only over units of the same group looked at first from below, or of
 // earlier groups that had no answer there: looking at such a unit again
 // changes nothing, so the events are looked at in ascending order and the
@@ -347,7 +351,7 @@ NUQ_LANE int32_t tiny(const C& c, int32_t len) {
   return c.end();
 }
 
-// Up to 32 bytes (bytes = len units).
+// Up to 32 bytes (len units, `bytes` bytes).
 template <class U, class C>
 NUQ_LANE int32_t shortClasses(const C& c, const U* a, const U* b, int32_t len, std::size_t bytes) {
   const auto* pa = reinterpret_cast<const uint8_t*>(a);
@@ -370,7 +374,6 @@ NUQ_LANE int32_t shortClasses(const C& c, const U* a, const U* b, int32_t len, s
   return tiny<U>(c, len);
 }
 
-
 // What the exports do with the walk's answer: finish(a, b, len, answer),
 // whose result the export returns (its status, having written its output).
 // Up to 2P bytes the walk runs inline in the export. Where general
@@ -378,10 +381,9 @@ NUQ_LANE int32_t shortClasses(const C& c, const U* a, const U* b, int32_t len, s
 // jump (a sibling call: the same arguments), and reaches finish there: the
 // short paths then run without a frame and without saving registers, which
 // the loop's registers would make every path do. On 32-bit targets the
-// loop stays inline: there any call, a jump too, makes the export realign
-// its stack to the vector registers' width on every path (the caller
-// promises only 4 bytes), which costs more than the saved registers; an
-// export without calls and without vector spills does not realign.
+// loop stays inline: there a call, a jump too, makes the export realign its
+// stack through a second register on every path (the caller promises only
+// 4 bytes), dearer than the plain realignment the inline loop needs.
 template <class C, class U, class Finish>
 NUQ_LANE auto passesInline(const U* a, const U* b, int32_t len, Finish finish) {
   const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
