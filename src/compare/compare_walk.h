@@ -337,16 +337,16 @@ NUQ_LANE int32_t twoBlocks(const C& c, const uint8_t* pa, const uint8_t* pb, std
   return events != 0 ? settledOr(c, settle<U>(c, events, kBlockBytes, last, last)) : c.end();
 }
 
-// Below 4 bytes: 1 to 3 units of 8 bits, or one of 16, at fixed indices.
+// Below 4 bytes: 1 to 3 units of 8 bits, or one of 16. The units 0, len / 2
+// and len - 1 cover 1 to 3 units in ascending order (looking at one again
+// changes nothing), with no test of the length between them.
 template <class U, class C>
 NUQ_LANE int32_t tiny(const C& c, int32_t len) {
   if (len == 0) return c.end();
   if (const int32_t r = c.look(0); r != C::kGoOn) return r;
   if constexpr (sizeof(U) == 1) {
-    if (len > 1)
-      if (const int32_t r = c.look(1); r != C::kGoOn) return r;
-    if (len > 2)
-      if (const int32_t r = c.look(2); r != C::kGoOn) return r;
+    if (const int32_t r = c.look(len >> 1); r != C::kGoOn) return r;
+    if (const int32_t r = c.look(len - 1); r != C::kGoOn) return r;
   }
   return c.end();
 }
