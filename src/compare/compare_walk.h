@@ -318,17 +318,10 @@ NUQ_LANE int32_t halfPair(const C& c, const uint8_t* pa, const uint8_t* pb, std:
   return events != 0 ? settledOr(c, settle<U>(c, events, kHalfBytes, 0, last)) : c.end();
 }
 
-// Two blocks at byte offsets 0 and last (last <= B). Where general
-// registers hold both masks, under one test (one branch for strings that
-// agree); else one after the other.
+// Two blocks at byte offsets 0 and last (last <= B), one after the other:
+// where the first has an event, the second is often not needed.
 template <class U, class C>
 NUQ_LANE int32_t twoBlocks(const C& c, const uint8_t* pa, const uint8_t* pb, std::size_t last) {
-  if constexpr (kPairInWord) {
-    const Reg e0 = c.agree(lanes::load(pa), lanes::load(pb));
-    const Reg e1 = c.agree(lanes::load(pa + last), lanes::load(pb + last));
-    if (lanes::bits(lanes::and_(e0, e1)) == kAllAgree) return c.end();
-    return settledOr(c, settle<U>(c, pairEvents(e0, e1), kBlockBytes, 0, last));
-  }
   if (const Bits events = blockEvents(c.agree(lanes::load(pa), lanes::load(pb))); events != 0) {
     const int32_t r = settle<U>(c, events, kBlockBytes, 0, 0);
     if (C::kFirstEventSettles || r != C::kGoOn) return r;
