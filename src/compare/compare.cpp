@@ -9,19 +9,21 @@ template <class U>
 NuqStatus compare(const U* first, const U* second, int32_t len, int32_t* result) {
   if (NuqStatus st = checkPointers(first, second, result)) return st;
   if (NuqStatus st = checkLengths(len)) return st;
-  const int32_t i = kern::lowestDifference(first, second, len);
-  // Both elements widen to int as unsigned values: -255..255 or
-  // -65535..65535, never sign-extended.
-  *result = i == len ? 0 : int32_t{first[i]} - int32_t{second[i]};
-  return nuqStatusOk;
+  // -255..255 or -65535..65535.
+  return kern::orderThen(first, second, len, [result](const U*, const U*, int32_t, int32_t difference) {
+    *result = difference;
+    return nuqStatusOk;
+  });
 }
 
 template <class U>
 NuqStatus equal(const U* first, const U* second, int32_t len, int32_t* result) {
   if (NuqStatus st = checkPointers(first, second, result)) return st;
   if (NuqStatus st = checkLengths(len)) return st;
-  *result = kern::lowestDifference(first, second, len) == len ? 1 : 0;
-  return nuqStatusOk;
+  return kern::equalThen(first, second, len, [result](const U*, const U*, int32_t, int32_t equal) {
+    *result = equal;
+    return nuqStatusOk;
+  });
 }
 
 }  // namespace

@@ -9,8 +9,11 @@ template <class U, CaseFold F>
 NuqStatus compareCaseless(const U* first, const U* second, int32_t len, int32_t* result) {
   if (NuqStatus st = checkPointers(first, second, result)) return st;
   if (NuqStatus st = checkLengths(len)) return st;
-  *result = kern::compareIgnoreCase<U, F>(first, second, len);
-  return nuqStatusOk;
+  return kern::compareIgnoreCaseThen<U, F>(first, second, len,
+                                          [result](const U*, const U*, int32_t, int32_t difference) {
+                                            *result = difference;
+                                            return nuqStatusOk;
+                                          });
 }
 
 }  // namespace

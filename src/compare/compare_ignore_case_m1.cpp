@@ -21,6 +21,12 @@ int32_t compareIgnoreCase(const U* first, const U* second, int32_t len) {
   return 0;
 }
 
+template <class U, CaseFold F, class Finish>
+[[gnu::always_inline]] inline NuqStatus compareIgnoreCaseThen(const U* first, const U* second, int32_t len,
+                                                             Finish finish) {
+  return finish(first, second, len, compareIgnoreCase<U, F>(first, second, len));
+}
+
 template int32_t compareIgnoreCase<uint8_t, CaseFold::Latin>(const uint8_t*, const uint8_t*, int32_t);
 template int32_t compareIgnoreCase<uint16_t, CaseFold::Latin>(const uint16_t*, const uint16_t*, int32_t);
 template int32_t compareIgnoreCase<uint16_t, CaseFold::Table>(const uint16_t*, const uint16_t*, int32_t);

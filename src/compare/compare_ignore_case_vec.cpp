@@ -70,6 +70,8 @@ struct FoldedDifference {
   static constexpr bool kJoinHalves = true;
   static constexpr int32_t kGoOn = 0;
 
+  NUQ_LANE static FoldedDifference of(const U* a, const U* b, int32_t) { return {a, b}; }
+
   template <class R>
   NUQ_LANE R agree(R x, R y) const {
     using L = FoldLanes<U>;
@@ -100,7 +102,13 @@ struct FoldedDifference {
 
 template <class U, CaseFold F>
 [[gnu::always_inline]] int32_t compareIgnoreCase(const U* first, const U* second, int32_t len) {
-  return compare_walk::walk(FoldedDifference<U, F>{first, second}, first, second, len);
+  return compare_walk::walkThen<FoldedDifference<U, F>>(first, second, len, compare_walk::Answer{});
+}
+
+template <class U, CaseFold F, class Finish>
+[[gnu::always_inline]] inline NuqStatus compareIgnoreCaseThen(const U* first, const U* second, int32_t len,
+                                                             Finish finish) {
+  return compare_walk::walkThen<FoldedDifference<U, F>>(first, second, len, finish);
 }
 
 #pragma GCC diagnostic pop

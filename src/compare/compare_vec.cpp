@@ -11,9 +11,13 @@
 // in the lowest differing element, so the answer is the offset of the first
 // differing byte divided by the element size. The walk of the compare
 // family (compare/compare_walk.h) runs the load classes; this file gives it
-// the classifier: lanes agree where their bytes are equal, words of 4 and 8
-// bytes differ where their XOR is not 0, and the first event is the answer.
-// Everything inlines into the exports.
+// the classifiers: lanes agree where their bytes are equal, words of 4 and 8
+// bytes differ where their XOR is not 0, and the first event is the answer,
+// given as what each export needs: the index (the kernel entry), the
+// difference of the two elements there (Compare, which loads them where the
+// walk finds them) or only whether there is one (Equal, which then works
+// out no position). Up to 2P bytes everything inlines into the exports.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,6 +42,8 @@ struct UnequalBytes {
   static constexpr bool kJoinHalves = false;
   static constexpr int32_t kGoOn = -1;  // never an index
 
+  NUQ_LANE static UnequalBytes of(const U* a, const U* b, int32_t len) { return {a, b, len}; }
+
   template <class R>
   NUQ_LANE R agree(R x, R y) const {
     return compare_walk::On<R>::template eq<uint8_t>(x, y);
@@ -53,6 +59,35 @@ struct UnequalBytes {
   NUQ_LANE int32_t end() const { return len; }
 };
 
+// Equality alone: the answer is 1 where no byte differs, else 0 (no index
+// to work out).
+template <class U>
+struct EqualBytes : UnequalBytes<U> {
+  static constexpr int32_t kGoOn = -1;
+
+  NUQ_LANE static EqualBytes of(const U* a, const U* b, int32_t len) { return {{a, b, len}}; }
+  NUQ_LANE int32_t event(std::size_t) const { return 0; }
+  NUQ_LANE int32_t look(int32_t i) const { return UnequalBytes<U>::look(i) == kGoOn ? kGoOn : 0; }
+  NUQ_LANE int32_t end() const { return 1; }
+};
+
+// The ordered answer: the difference of the first differing elements, 0
+// where none differs (the elements are loaded where the walk finds them).
+template <class U>
+struct DifferenceOfUnits : UnequalBytes<U> {
+  static constexpr int32_t kGoOn = INT32_MIN;  // never a difference of two units
+
+  NUQ_LANE static DifferenceOfUnits of(const U* a, const U* b, int32_t len) { return {{a, b, len}}; }
+  NUQ_LANE int32_t event(std::size_t unit) const {
+    // Both widen to int as unsigned values: never sign-extended.
+    return int32_t{lanes::loadUnit<U>(this->a + unit)} - int32_t{lanes::loadUnit<U>(this->b + unit)};
+  }
+  NUQ_LANE int32_t look(int32_t i) const {
+    return UnequalBytes<U>::look(i) == UnequalBytes<U>::kGoOn ? kGoOn : event(static_cast<std::size_t>(i));
+  }
+  NUQ_LANE int32_t end() const { return 0; }
+};
+
 }  // namespace
 
 // The entry is the kernel that the family header declares: defined without
@@ -65,7 +100,17 @@ struct UnequalBytes {
 
 template <class U>
 [[gnu::always_inline]] int32_t lowestDifference(const U* a, const U* b, int32_t len) {
-  return compare_walk::walk(UnequalBytes<U>{a, b, len}, a, b, len);
+  return compare_walk::walkThen<UnequalBytes<U>>(a, b, len, compare_walk::Answer{});
+}
+
+template <class U, class Finish>
+[[gnu::always_inline]] inline NuqStatus orderThen(const U* a, const U* b, int32_t len, Finish finish) {
+  return compare_walk::walkThen<DifferenceOfUnits<U>>(a, b, len, finish);
+}
+
+template <class U, class Finish>
+[[gnu::always_inline]] inline NuqStatus equalThen(const U* a, const U* b, int32_t len, Finish finish) {
+  return compare_walk::walkThen<EqualBytes<U>>(a, b, len, finish);
 }
 
 #pragma GCC diagnostic pop

@@ -30,7 +30,9 @@
 //                       registers (shorter latency than a vector compare and
 //                       its mask; 8-byte words only where general registers
 //                       hold 64 bits);
-//   kGoOn, end()        "not settled here", and the answer when nothing is.
+//   kGoOn, end()        "not settled here", and the answer when nothing is;
+//   of(a, b, len)       the classifier of the strings a and b (built where
+//                       the walk needs it, out of line too).
 //
 // The load classes, in bytes (B is the block, lanes::kBytes; a pass P is
 // kPassBlocks blocks). Each covers the strings exactly with loads at the
@@ -44,9 +46,11 @@
 //   P + 1 to 2P     one pass at the start and one ending at the end;
 //   beyond          one pass at the start, then passes from the first block
 //                   boundary of the first string on (aligned loads there),
-//                   and a last pass that ends at the end.
-// A group of loads (a pair of loads, four blocks, a pass) has one test; of
-// two blocks, the one at the start is tested first. Loads overlap
+//                   and what is left in the fewest blocks (one, two or
+//                   four) that end at the end.
+// A group of loads (a pair of loads, two blocks where general registers
+// hold both masks, four blocks, a pass) has one test; of two blocks
+// elsewhere, the one at the start is tested first. Loads overlap
 // only over units of the same group looked at first from below, or of
 // earlier groups that had no answer there: looking at such a unit again
 // changes nothing, so the events are looked at in ascending order and the
@@ -128,6 +132,12 @@ NUQ_LANE int32_t settle(const C& c, M events, std::size_t w, std::size_t lo, std
   return C::kGoOn;
 }
 
+// The answer r, or the end's where r is kGoOn.
+template <class C>
+NUQ_LANE int32_t settledOr(const C& c, int32_t r) {
+  return r != C::kGoOn ? r : c.end();
+}
+
 // The events of one block's agreeing lanes: bit k for byte k.
 NUQ_LANE Bits blockEvents(Reg e) { return ~lanes::bits(e) & kAllAgree; }
 
@@ -201,42 +211,55 @@ NUQ_LANE int32_t passLoop(const C& c, const U* a, const uint8_t*& x, const uint8
   return C::kGoOn;
 }
 
-// Strings of more than P bytes: a pass at the start, aligned passes, and a
-// last one that ends at the end. Inline too: a call would make every export
-// save registers and align its stack for it, on the short paths as well.
+// P + 1 to 2P bytes: a pass at the start and one that ends at the end.
 template <class U, class C>
-NUQ_LANE int32_t passes(const C& c, const U* a, const U* b, std::size_t bytes) {
-  const auto* pa = reinterpret_cast<const uint8_t*>(a);
-  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+NUQ_LANE int32_t twoPasses(const C& c, const U* a, const uint8_t* pa, const uint8_t* pb, std::size_t bytes) {
   if (const int32_t r = fourBlocks<U, false>(c, a, pa, pb, 2 * kBlockBytes); r != C::kGoOn) return r;
-  const std::size_t lastPass = bytes - kPassBytes;  // the last pass that fits starts here
-  if (bytes > 2 * kPassBytes) {
-    // Bytes [0, start) are done: start is the last block boundary of the
-    // first string inside the first pass (or its end where blocks of whole
-    // lanes cannot start on a boundary), so the passes that follow may
-    // overlap the first one but never skip a byte. The loop steps the two
-    // pointers and nothing else; offsets are worked out where a pass stops.
-    const std::size_t misalign = reinterpret_cast<std::uintptr_t>(pa) % kBlockBytes;
-    const bool aligned = misalign % C::kLaneBytes == 0;
-    const std::size_t start = kPassBytes - (aligned ? misalign : 0);
-    const uint8_t* x = pa + start;
-    const uint8_t* y = pb + start;
-    int32_t r;
-    if constexpr (C::kLaneBytes == 1)
-      r = passLoop<U, true>(c, a, x, y, pa + lastPass);
-    else
-      r = aligned ? passLoop<U, true>(c, a, x, y, pa + lastPass) : passLoop<U, false>(c, a, x, y, pa + lastPass);
-    if (r != C::kGoOn) return r;
-    if (x == pa + bytes) return c.end();
-  }
-  // The last pass ends at the end and starts at or before the first byte
-  // not yet looked at.
+  const std::size_t lastPass = bytes - kPassBytes;
   const int32_t r = fourBlocks<U, false>(c, a, pa + lastPass, pb + lastPass, 2 * kBlockBytes);
   return r != C::kGoOn ? r : c.end();
 }
 
-template <class C>
-NUQ_LANE int32_t settledOr(const C& c, int32_t r) {
+// More than 2P bytes: a pass at the start, aligned passes, and a last one
+// that ends at the end.
+template <class U, class C>
+NUQ_LANE int32_t passes(const C& c, const U* a, const U* b, std::size_t bytes) {
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+  const std::size_t lastPass = bytes - kPassBytes;  // the last pass that fits starts here
+  if (const int32_t r = fourBlocks<U, false>(c, a, pa, pb, 2 * kBlockBytes); r != C::kGoOn) return r;
+  // Bytes [0, start) are done: start is the last block boundary of the
+  // first string inside the first pass (or its end where blocks of whole
+  // lanes cannot start on a boundary), so the passes that follow may
+  // overlap the first one but never skip a byte. The loop steps the two
+  // pointers and nothing else; offsets are worked out where a pass stops.
+  const std::size_t misalign = reinterpret_cast<std::uintptr_t>(pa) % kBlockBytes;
+  const bool aligned = misalign % C::kLaneBytes == 0;
+  const std::size_t start = kPassBytes - (aligned ? misalign : 0);
+  const uint8_t* x = pa + start;
+  const uint8_t* y = pb + start;
+  int32_t r;
+  if constexpr (C::kLaneBytes == 1)
+    r = passLoop<U, true>(c, a, x, y, pa + lastPass);
+  else
+    r = aligned ? passLoop<U, true>(c, a, x, y, pa + lastPass) : passLoop<U, false>(c, a, x, y, pa + lastPass);
+  if (r != C::kGoOn) return r;
+  // What is left, 0 to P bytes, goes in the fewest blocks that end at the
+  // end and start at or before the first byte not yet looked at.
+  const std::size_t left = static_cast<std::size_t>(pa + bytes - x);
+  if (left <= 2 * kBlockBytes) {
+    if (left == 0) return c.end();
+    const std::size_t o = bytes - kBlockBytes;
+    if (left > kBlockBytes) {
+      const Reg e0 = c.agree(lanes::load(pa + o - kBlockBytes), lanes::load(pb + o - kBlockBytes));
+      const Reg e1 = c.agree(lanes::load(pa + o), lanes::load(pb + o));
+      if (lanes::bits(lanes::and_(e0, e1)) == kAllAgree) return c.end();
+      return settledOr(c, settlePair<U>(c, e0, e1, o - kBlockBytes, o));
+    }
+    const Bits events = blockEvents(c.agree(lanes::load(pa + o), lanes::load(pb + o)));
+    return events != 0 ? settledOr(c, settle<U>(c, events, kBlockBytes, o, o)) : c.end();
+  }
+  r = fourBlocks<U, false>(c, a, pa + lastPass, pb + lastPass, 2 * kBlockBytes);
   return r != C::kGoOn ? r : c.end();
 }
 
@@ -245,13 +268,13 @@ NUQ_LANE int32_t settledOr(const C& c, int32_t r) {
 template <class U, class W, class C>
 NUQ_LANE int32_t wordPair(const C& c, const uint8_t* pa, const uint8_t* pb, std::size_t bytes) {
   constexpr std::size_t w = sizeof(W);
-  const W lo = c.differWord(lanes::loadUnit<W>(pa), lanes::loadUnit<W>(pb));
+  // x86 is little-endian: the lowest set bit lies in the lowest differing
+  // byte. One word after the other: few registers, no frame.
+  if (const W lo = c.differWord(lanes::loadUnit<W>(pa), lanes::loadUnit<W>(pb)); lo != 0)
+    return c.event(static_cast<std::size_t>(std::countr_zero(lo)) / 8 / sizeof(U));
   const W hi = c.differWord(lanes::loadUnit<W>(pa + bytes - w), lanes::loadUnit<W>(pb + bytes - w));
-  if ((lo | hi) == 0) return c.end();
-  // x86 is little-endian: the lowest set bit lies in the lowest differing byte.
-  const std::size_t byte = lo != 0 ? static_cast<std::size_t>(std::countr_zero(lo)) / 8
-                                   : bytes - w + static_cast<std::size_t>(std::countr_zero(hi)) / 8;
-  return c.event(byte / sizeof(U));
+  if (hi == 0) return c.end();
+  return c.event((bytes - w + static_cast<std::size_t>(std::countr_zero(hi)) / 8) / sizeof(U));
 }
 
 // 4 to 15 bytes through the lanes: two words of w bytes (8, or 4 below 8
@@ -281,6 +304,16 @@ NUQ_LANE int32_t halfPair(const C& c, const uint8_t* pa, const uint8_t* pb, std:
   }
   const x16::R e0 = c.agree(x16::load(pa), x16::load(pb));
   const x16::R e1 = c.agree(x16::load(pa + last), x16::load(pb + last));
+  if constexpr (C::kFirstEventSettles) {
+    // Bit b for byte b: the second load's events shifted to where it
+    // starts, so that the lowest bit is the answer's byte (last <= 16).
+    // Strings that agree take one AND and one branch.
+    constexpr uint32_t kAll = (1u << kHalfBytes) - 1;
+    const uint32_t m0 = x16::bits(e0), m1 = x16::bits(e1);
+    if ((m0 & m1) == kAll) return c.end();
+    const uint32_t events = (m0 ^ kAll) | (m1 ^ kAll) << last;
+    return c.event(static_cast<std::size_t>(std::countr_zero(events)) / sizeof(U));
+  }
   const uint32_t events = ~(x16::bits(e0) | x16::bits(e1) << kHalfBytes);
   return events != 0 ? settledOr(c, settle<U>(c, events, kHalfBytes, 0, last)) : c.end();
 }
@@ -297,50 +330,104 @@ NUQ_LANE int32_t twoBlocks(const C& c, const uint8_t* pa, const uint8_t* pb, std
   return events != 0 ? settledOr(c, settle<U>(c, events, kBlockBytes, last, last)) : c.end();
 }
 
-// Below 4 bytes: 1 to 3 units of 8 bits, or one of 16, at fixed indices.
+// Below 4 bytes: 1 to 3 units of 8 bits, or one of 16. The units 0, len / 2
+// and len - 1 cover 1 to 3 units in ascending order (looking at one again
+// changes nothing), with no test of the length between them.
 template <class U, class C>
 NUQ_LANE int32_t tiny(const C& c, int32_t len) {
   if (len == 0) return c.end();
   if (const int32_t r = c.look(0); r != C::kGoOn) return r;
   if constexpr (sizeof(U) == 1) {
-    if (len > 1)
-      if (const int32_t r = c.look(1); r != C::kGoOn) return r;
-    if (len > 2)
-      if (const int32_t r = c.look(2); r != C::kGoOn) return r;
+    if (const int32_t r = c.look(len >> 1); r != C::kGoOn) return r;
+    if (const int32_t r = c.look(len - 1); r != C::kGoOn) return r;
   }
   return c.end();
 }
 
-// The answer for the strings a and b of len units under the classifier c.
+// Up to 32 bytes (len units, `bytes` bytes).
 template <class U, class C>
-NUQ_LANE int32_t walk(const C& c, const U* a, const U* b, int32_t len) {
+NUQ_LANE int32_t shortClasses(const C& c, const U* a, const U* b, int32_t len, std::size_t bytes) {
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+  if constexpr (C::kTinyFirst)
+    if (bytes < kWordBytes) return tiny<U>(c, len);
+  if (bytes >= kHalfBytes) return halfPair<U>(c, pa, pb, bytes);
+  if (bytes >= 8) {
+    if constexpr (C::kWords && sizeof(std::uintptr_t) == 8)
+      return wordPair<U, uint64_t>(c, pa, pb, bytes);
+    else
+      return lanePair<U, 8>(c, pa, pb, bytes);
+  }
+  if (C::kTinyFirst || bytes >= kWordBytes) {
+    if constexpr (C::kWords)
+      return wordPair<U, uint32_t>(c, pa, pb, bytes);
+    else
+      return lanePair<U, 4>(c, pa, pb, bytes);
+  }
+  return tiny<U>(c, len);
+}
+
+// What the exports do with the walk's answer: finish(a, b, len, answer),
+// whose result the export returns (its status, having written its output).
+// Up to 2P bytes the walk runs inline in the export. Where general
+// registers are 64 bits wide, the pass loop runs out of line, entered by a
+// jump (a sibling call: the same arguments), and reaches finish there: the
+// short paths then run without a frame and without saving registers, which
+// the loop's registers would make every path do. On 32-bit targets the
+// loop stays inline: there a call, a jump too, makes the export realign its
+// stack through a second register on every path (the caller promises only
+// 4 bytes), dearer than the plain realignment the inline loop needs.
+template <class C, class U, class Finish>
+NUQ_LANE auto passesInline(const U* a, const U* b, int32_t len, Finish finish) {
+  const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
+  return finish(a, b, len, passes<U>(C::of(a, b, len), a, b, bytes));
+}
+template <class C, class U, class Finish>
+[[gnu::noinline]] auto passesOutOfLine(const U* a, const U* b, int32_t len, Finish finish) {
+  return passesInline<C>(a, b, len, finish);
+}
+template <class C, class U, class Finish>
+NUQ_LANE auto passesThen(const U* a, const U* b, int32_t len, Finish finish) {
+  if constexpr (sizeof(std::uintptr_t) == 8)
+    return passesOutOfLine<C>(a, b, len, finish);
+  else
+    return passesInline<C>(a, b, len, finish);
+}
+
+// 33 bytes and more.
+template <class C, class U, class Finish>
+NUQ_LANE auto middleThen(const U* a, const U* b, int32_t len, Finish finish) {
   const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
   const auto* pa = reinterpret_cast<const uint8_t*>(a);
   const auto* pb = reinterpret_cast<const uint8_t*>(b);
-  if (bytes <= 2 * kHalfBytes) [[likely]] {
-    if constexpr (C::kTinyFirst)
-      if (bytes < kWordBytes) return tiny<U>(c, len);
-    if (bytes >= kHalfBytes) return halfPair<U>(c, pa, pb, bytes);
-    if (bytes >= 8) {
-      if constexpr (C::kWords && sizeof(std::uintptr_t) == 8)
-        return wordPair<U, uint64_t>(c, pa, pb, bytes);
-      else
-        return lanePair<U, 8>(c, pa, pb, bytes);
-    }
-    if (C::kTinyFirst || bytes >= kWordBytes) {
-      if constexpr (C::kWords)
-        return wordPair<U, uint32_t>(c, pa, pb, bytes);
-      else
-        return lanePair<U, 4>(c, pa, pb, bytes);
-    }
-    return tiny<U>(c, len);
-  }
+  const C c = C::of(a, b, len);
+  // The pass loop first: few jumps get there.
+  if (bytes > 2 * kPassBytes) return passesThen<C>(a, b, len, finish);
   // Two blocks, the second ending at the end (lengths that exist only where
   // a block is wider than 16 bytes).
-  if (bytes <= 2 * kBlockBytes) return twoBlocks<U>(c, pa, pb, bytes - kBlockBytes);
+  if (bytes <= 2 * kBlockBytes) return finish(a, b, len, twoBlocks<U>(c, pa, pb, bytes - kBlockBytes));
   // Four blocks, the last two ending at the end (one pass at P bytes).
-  if (bytes <= kPassBytes) return settledOr(c, fourBlocks<U, false>(c, a, pa, pb, bytes - 2 * kBlockBytes));
-  return passes(c, a, b, bytes);
+  if (bytes <= kPassBytes) [[likely]]
+    return finish(a, b, len, settledOr(c, fourBlocks<U, false>(c, a, pa, pb, bytes - 2 * kBlockBytes)));
+  return finish(a, b, len, twoPasses<U>(c, a, pa, pb, bytes));
 }
+
+// finish(a, b, len, the answer for the strings a and b of len units under
+// the classifier C::of(a, b, len)).
+template <class C, class U, class Finish>
+NUQ_LANE auto walkThen(const U* a, const U* b, int32_t len, Finish finish) {
+  const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
+  if (bytes <= 2 * kHalfBytes) [[likely]]
+    return finish(a, b, len, shortClasses<U>(C::of(a, b, len), a, b, len, bytes));
+  return middleThen<C>(a, b, len, finish);
+}
+
+// The answer alone (for the kernel entries that return it).
+struct Answer {
+  template <class U>
+  NUQ_LANE int32_t operator()(const U*, const U*, int32_t, int32_t answer) const {
+    return answer;
+  }
+};
 
 }  // namespace nuq::NUQ_VARIANT::compare_walk

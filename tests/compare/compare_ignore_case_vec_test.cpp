@@ -1,7 +1,7 @@
 // The vector case-insensitive comparison kernel of the program's class
 // against the plain loops, for the Latin folding of both widths and the
 // table folding: every length from 0 to 300 at pairs of start addresses
-// modulo 32 (a whole number of the class's blocks; odd ones too for 16-bit
+// modulo 64 (a whole number of the class's blocks; odd ones too for 16-bit
 // strings), and the lengths on each side of the class's passes up to six
 // at some of them; strings equal after folding but not before, a difference
 // after folding at every index, and for 16-bit strings a unit of 0x80 or
@@ -42,7 +42,7 @@ using nuqtest::oracle::unitAt;
 namespace walk = nuq::kern::compare_walk;
 
 constexpr int32_t kMaxLength = 300;
-constexpr std::size_t kAlignments = 32;  // every remainder of the blocks of both classes
+constexpr std::size_t kAlignments = 64;  // every remainder of a cache line (and of the blocks of both classes)
 static_assert(kAlignments % walk::kBlockBytes == 0);
 constexpr int32_t kMaxPasses = 6;
 // Start remainders for the lengths beyond kMaxLength: a block boundary, odd

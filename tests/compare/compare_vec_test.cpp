@@ -1,8 +1,9 @@
 // The vector lowest-difference scan of the program's class (and through it
 // Compare and Equal) against the plain loop: every length from 0 to 300,
 // the lengths on each side of every pass of the class up to six passes, and
-// some long ones, every pair of start addresses modulo 32 (a whole number
-// of the class's blocks; odd ones too for 16-bit strings), one difference
+// some long ones, every pair of start addresses modulo 32 and more pairs
+// modulo 64 (a whole number of the class's blocks, a cache line; odd ones
+// too for 16-bit strings), one difference
 // at every index, in the low byte and in the high byte of a 16-bit element.
 // Each string ends exactly at an inaccessible page or starts right after
 // one, in all four pairings; the bytes between a string and its page differ
@@ -37,8 +38,16 @@ using nuqtest::oracle::unitAt;
 namespace walk = nuq::kern::compare_walk;
 
 constexpr int32_t kSweptLengths = 300;  // every length up to this one
-constexpr std::size_t kAlignments = 32;  // every remainder of the blocks of both classes
-static_assert(kAlignments % walk::kBlockBytes == 0);
+// Every remainder of a cache line for each string: every pair of remainders
+// of the blocks of both classes (32 bytes), and beyond them the pairs with
+// equal, neighbouring and half a line apart remainders.
+constexpr std::size_t kAlignments = 64;
+constexpr std::size_t kAllPairsBelow = 32;
+static_assert(kAllPairsBelow % walk::kBlockBytes == 0);
+bool swept(std::size_t oa, std::size_t ob) {
+  return (oa < kAllPairsBelow && ob < kAllPairsBelow) || ob == oa || ob == (oa + 1) % kAlignments ||
+         ob == (oa + kAlignments / 2 + 1) % kAlignments;
+}
 // The loop between the first and the last pass runs several times only
 // from three passes on.
 constexpr int32_t kPassBytes = static_cast<int32_t>(walk::kPassBytes);
@@ -135,6 +144,7 @@ TYPED_TEST(CompareVec, AgreesWithPlainLoopAtEveryLengthAlignmentPairAndIndex) {
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
     for (std::size_t oa = 0; oa < kAlignments; ++oa) {
       for (std::size_t ob = 0; ob < kAlignments; ++ob) {
+        if (!swept(oa, ob)) continue;
         std::memset(frontA.begin(), 0x00, frontA.size());
         std::memset(backA.begin(), 0xFF, backA.size());
         std::memset(frontB.begin(), 0x5A, frontB.size());
