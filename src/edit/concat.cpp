@@ -17,9 +17,8 @@ namespace {
 template <class U>
 [[gnu::noinline]] NuqStatus concatTwoSteps(const U* first, int32_t firstLen, const U* second, int32_t secondLen,
                                            U* dst) {
-  (void)copyElems(first, dst, firstLen);
-  (void)copyElems(second, dst + firstLen, secondLen);
-  return nuqStatusOk;
+  (void)copyStep(first, dst, firstLen);
+  return copyStep(second, dst + firstLen, secondLen);
 }
 
 // The destination may be the first source itself: the first copy then
@@ -32,6 +31,13 @@ NuqStatus concatTwo(const U* first, int32_t firstLen, const U* second, int32_t s
     moveShortElems(first, dst, firstLen);
     moveShortElems(second, dst + firstLen, secondLen);
     return nuqStatusOk;
+  }
+  if (isShortCopy<U>(secondLen)) {
+    // One long copy: the short second string inline, then the first
+    // through the kernel as the last step, without the frame of both steps.
+    // The order does not matter: the second string lands behind the first.
+    moveShortElems(second, dst + firstLen, secondLen);
+    return copyStep(first, dst, firstLen);
   }
   return concatTwoSteps(first, firstLen, second, secondLen, dst);
 }
