@@ -32,13 +32,6 @@ NuqStatus concatTwo(const U* first, int32_t firstLen, const U* second, int32_t s
     moveShortElems(second, dst + firstLen, secondLen);
     return nuqStatusOk;
   }
-  if (isShortCopy<U>(secondLen)) {
-    // One long copy: the short second string inline, then the first
-    // through the kernel as the last step, without the frame of both steps.
-    // The order does not matter: the second string lands behind the first.
-    moveShortElems(second, dst + firstLen, secondLen);
-    return copyStep(first, dst, firstLen);
-  }
   return concatTwoSteps(first, firstLen, second, secondLen, dst);
 }
 
