@@ -15,6 +15,10 @@
 // and the old length keep what they held.
 #include "frame/copy_engine.h"
 
+// Each export starts on a 64-byte boundary, so that the branch targets of
+// its short paths sit where they were measured whatever code lies before.
+#pragma GCC optimize("align-functions=64")
+
 namespace nuq {
 namespace {
 
