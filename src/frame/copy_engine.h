@@ -8,9 +8,10 @@
 //   copying the source to a temporary and then to the destination.
 //
 // Both take (source, destination, count), double a 16-bit count into bytes
-// and return a status that every caller discards: its callers have already
-// tested the pointers, so what they rely on is that a count of 0 copies
-// nothing. Write `(void)copyElems(...)` so the discard shows.
+// and return a status: their callers have already tested the pointers, so
+// what they rely on is that a count of 0 copies nothing. Write
+// `(void)copyElems(...)` so a discard shows; a frame whose last step copies
+// a count of 1 or more may return that step's status, nuqStatusOk.
 //
 // Ranges of up to kInlineCopyBytes bytes are copied right here, inlined
 // into the export, instead of through a call of the variant's kernel: the
