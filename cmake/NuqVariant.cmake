@@ -75,6 +75,12 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # 32-bit callers guarantee only a 4-byte aligned stack: every function that
   # needs more realigns its own frame.
   list(APPEND NUQ_LIBRARY_FLAGS -mincoming-stack-boundary=2)
+  # A function that realigns its frame and also calls another with stack
+  # arguments would otherwise keep the incoming argument pointer in a
+  # register saved on the stack and restore esp from it on return (a load
+  # in the chain of every later stack access of the caller); with the
+  # outgoing arguments in the frame, the frame pointer serves.
+  list(APPEND NUQ_LIBRARY_FLAGS -maccumulate-outgoing-args)
 endif()
 
 # The processor classes, from their one description

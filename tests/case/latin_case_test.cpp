@@ -5,17 +5,6 @@
 #include <string>
 #include <vector>
 
-#if defined(_WIN32)
-#  define WIN32_LEAN_AND_MEAN
-#  ifndef NOMINMAX
-#    define NOMINMAX
-#  endif
-#  include <windows.h>
-#else
-#  include <sys/mman.h>
-#  include <unistd.h>
-#endif
-
 #include "case/case_oracles.h"
 #include "case/latin_case.h"
 #include "common/arg_table.h"
@@ -97,38 +86,6 @@ std::vector<U> allUnits() {
   return s;
 }
 
-// Makes whole pages read-only for its lifetime, so that any store to them
-// faults (and the fault handler of GuardedPages fails the test program).
-class ReadOnlyPages {
- public:
-  ReadOnlyPages(std::byte* p, std::size_t bytes) : p_(p), bytes_(bytes) { protect(true); }
-  ~ReadOnlyPages() { protect(false); }
-  ReadOnlyPages(const ReadOnlyPages&) = delete;
-  ReadOnlyPages& operator=(const ReadOnlyPages&) = delete;
-
-  static std::size_t pageSize() {
-#if defined(_WIN32)
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    return info.dwPageSize;
-#else
-    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-#endif
-  }
-
- private:
-  void protect(bool readOnly) {
-#if defined(_WIN32)
-    DWORD old;
-    if (!VirtualProtect(p_, bytes_, readOnly ? PAGE_READONLY : PAGE_READWRITE, &old)) std::abort();
-#else
-    if (mprotect(p_, bytes_, readOnly ? PROT_READ : PROT_READ | PROT_WRITE) != 0) std::abort();
-#endif
-  }
-  std::byte* p_;
-  std::size_t bytes_;
-};
-
 template <class U>
 class LatinCaseMapping : public ::testing::Test {};
 using Widths = ::testing::Types<uint8_t, uint16_t>;
@@ -207,7 +164,7 @@ TYPED_TEST(LatinCaseMapping, EveryUnitAgreesWithOracle) {
 // letters to change follow on the next, writable page.
 TYPED_TEST(LatinCaseMapping, InPlaceWritesOnlyChangedUnits) {
   using U = TypeParam;
-  const std::size_t page = ReadOnlyPages::pageSize();
+  const std::size_t page = nuqtest::pageSize();
   const std::vector<U> units = allUnits<U>();
   for (Via via : kVias) {
     for (LatinCase c : kCases) {
@@ -224,7 +181,7 @@ TYPED_TEST(LatinCaseMapping, InPlaceWritesOnlyChangedUnits) {
       const U first = U(c == LatinCase::Upper ? 'a' : 'A');
       for (std::size_t i = 0; i < kLetters; ++i) s[kept + i] = static_cast<U>(first + i);
       {
-        ReadOnlyPages readOnly(pages.begin(), readOnlyBytes);
+        nuqtest::ReadOnlyPages readOnly(pages.begin(), readOnlyBytes);
         mapInPlace(via, c, s, static_cast<int32_t>(kept + kLetters));
       }
       for (std::size_t i = 0; i < kept; ++i) ASSERT_EQ(s[i], unchanged[i]) << nameOf(via, c) << " at " << i;

@@ -31,9 +31,9 @@
 namespace {
 
 using nuq::LatinCase;
-using nuqtest::casepages::get;
+using nuqtest::getElement;
 using nuqtest::casepages::kPage;
-using nuqtest::casepages::put;
+using nuqtest::putElement;
 
 using nuqtest::casepages::kBlockBytes;
 constexpr int32_t kMaxLength = 300;
@@ -101,17 +101,17 @@ TYPED_TEST(LatinCaseVec, InPlaceAgreesWithPlainLoop) {
           std::vector<U> original(static_cast<std::size_t>(n));
           const bool dense = rng() % 2 == 0;
           for (U& u : original) u = dense ? changingUnit<U>(c, rng) : randomUnit<U>(rng);
-          for (int32_t i = 0; i < n; ++i) put<U>(s, i, original[i]);
+          for (int32_t i = 0; i < n; ++i) putElement<U>(s, i, original[i]);
           inPlace<U>(c, s, n);
           for (int32_t i = 0; i < n; ++i)
-            ASSERT_EQ(get<U>(s, i), mapOne(c, original[i])) << "n=" << n << " off=" << off << " unit " << i;
+            ASSERT_EQ(getElement<U>(s, i), mapOne(c, original[i])) << "n=" << n << " off=" << off << " unit " << i;
           const U letter = static_cast<U>(c == LatinCase::Upper ? 'q' : 'Q');
           for (int32_t p = 0; p < n; ++p) {
-            for (int32_t i = 0; i < n; ++i) put<U>(s, i, U('['));
-            put<U>(s, p, letter);
+            for (int32_t i = 0; i < n; ++i) putElement<U>(s, i, U('['));
+            putElement<U>(s, p, letter);
             inPlace<U>(c, s, n);
             for (int32_t i = 0; i < n; ++i)
-              ASSERT_EQ(get<U>(s, i), i == p ? mapOne(c, letter) : U('['))
+              ASSERT_EQ(getElement<U>(s, i), i == p ? mapOne(c, letter) : U('['))
                   << "n=" << n << " off=" << off << " letter at " << p;
           }
         }
@@ -135,7 +135,7 @@ TYPED_TEST(LatinCaseVec, InPlaceStoresOnlyUnitsThatChange) {
     for (bool readOnlyFirst : {true, false}) {
       std::byte* const ro = readOnlyFirst ? pages.begin() : boundary;
       std::memset(ro, '[', kPage);  // no letter, whichever bytes pair up
-      nuqtest::casepages::ReadOnly guard(ro, kPage);
+      nuqtest::ReadOnlyPages guard(ro, kPage);
       for (int32_t n = 1; n <= kMaxLength; ++n) {
         const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(U);
         for (std::size_t inRo = 0; inRo <= bytes; ++inRo) {
@@ -151,10 +151,10 @@ TYPED_TEST(LatinCaseVec, InPlaceStoresOnlyUnitsThatChange) {
             // A straddling 16-bit unit keeps '[' in one byte: never a letter.
             if (sizeof(U) == 2 && (rwTo - rwFrom) % 2 == 1) *(readOnlyFirst ? rwFrom : rwTo - 1) = std::byte{'['};
             std::vector<U> original(static_cast<std::size_t>(n));
-            for (int32_t i = 0; i < n; ++i) original[i] = get<U>(s, i);
+            for (int32_t i = 0; i < n; ++i) original[i] = getElement<U>(s, i);
             inPlace<U>(c, s, n);
             for (int32_t i = 0; i < n; ++i)
-              ASSERT_EQ(get<U>(s, i), mapOne(c, original[i]))
+              ASSERT_EQ(getElement<U>(s, i), mapOne(c, original[i]))
                   << (readOnlyFirst ? "read-only first" : "writable first") << (dense ? " dense" : "") << " n=" << n
                   << " in=" << inRo;
           }
@@ -189,11 +189,11 @@ TYPED_TEST(LatinCaseVec, CopyAgreesWithPlainLoop) {
           std::byte* const fenceTo = std::min(dst + bytes + kFenceBytes, b.end());
           std::memset(fenceFrom, 0x61, static_cast<std::size_t>(fenceTo - fenceFrom));
           std::vector<U> original(static_cast<std::size_t>(n));
-          for (int32_t i = 0; i < n; ++i) put<U>(src, i, original[i] = randomUnit<U>(rng));
+          for (int32_t i = 0; i < n; ++i) putElement<U>(src, i, original[i] = randomUnit<U>(rng));
           copy<U>(c, src, dst, n);
           for (int32_t i = 0; i < n; ++i) {
-            ASSERT_EQ(get<U>(dst, i), mapOne(c, original[i])) << "n=" << n << " os=" << os << " od=" << od;
-            ASSERT_EQ(get<U>(src, i), original[i]) << "source changed";
+            ASSERT_EQ(getElement<U>(dst, i), mapOne(c, original[i])) << "n=" << n << " os=" << os << " od=" << od;
+            ASSERT_EQ(getElement<U>(src, i), original[i]) << "source changed";
           }
           for (std::byte* f = fenceFrom; f < dst; ++f) ASSERT_EQ(*f, kFence) << "wrote before the destination";
           for (std::byte* f = dst + bytes; f < fenceTo; ++f) ASSERT_EQ(*f, kFence) << "wrote behind it";
@@ -242,21 +242,21 @@ TYPED_TEST(LatinCaseVec, EveryValueAtEveryIndexOfShortStrings) {
           const U kBackgrounds[] = {U('['), static_cast<U>(c == LatinCase::Upper ? 'k' : 'K')};
           for (U background : kBackgrounds) {
             auto unit = [&](int32_t i) { return i == p ? values[k] : background; };
-            for (int32_t i = 0; i < n; ++i) put<U>(s, i, unit(i));
+            for (int32_t i = 0; i < n; ++i) putElement<U>(s, i, unit(i));
             std::byte* const fenceFrom = std::max(d - kFenceBytes, b.begin());
             std::byte* const fenceTo = std::min(d + bytes + kFenceBytes, b.end());
             std::memset(fenceFrom, 0x61, static_cast<std::size_t>(fenceTo - fenceFrom));
             copy<U>(c, s, d, n);
             for (int32_t i = 0; i < n; ++i) {
-              ASSERT_EQ(get<U>(d, i), mapOne(c, unit(i)))
+              ASSERT_EQ(getElement<U>(d, i), mapOne(c, unit(i)))
                   << "copy n=" << n << " value " << +values[k] << " at " << p << " unit " << i;
-              ASSERT_EQ(get<U>(s, i), unit(i)) << "source changed";
+              ASSERT_EQ(getElement<U>(s, i), unit(i)) << "source changed";
             }
             for (std::byte* f = fenceFrom; f < d; ++f) ASSERT_EQ(*f, kFence) << "wrote before, n=" << n;
             for (std::byte* f = d + bytes; f < fenceTo; ++f) ASSERT_EQ(*f, kFence) << "wrote behind, n=" << n;
             inPlace<U>(c, s, n);
             for (int32_t i = 0; i < n; ++i)
-              ASSERT_EQ(get<U>(s, i), mapOne(c, unit(i)))
+              ASSERT_EQ(getElement<U>(s, i), mapOne(c, unit(i)))
                   << "in place n=" << n << " value " << +values[k] << " at " << p << " unit " << i;
           }
         }
@@ -279,7 +279,7 @@ TYPED_TEST(LatinCaseVec, OverlappingCopiesMatchThePlainPass) {
     for (int32_t d = -kMaxDistance; d <= kMaxDistance; ++d) {
       for (LatinCase c : kCases) {
         std::vector<std::byte> buf(bytes + 2 * kMargin);
-        for (std::size_t i = 0; i + sizeof(U) <= buf.size(); i += sizeof(U)) put<U>(buf.data() + i, 0, randomUnit<U>(rng));
+        for (std::size_t i = 0; i + sizeof(U) <= buf.size(); i += sizeof(U)) putElement<U>(buf.data() + i, 0, randomUnit<U>(rng));
         std::vector<std::byte> expected = buf;
         nuqtest::casepages::replayCopy<U>(expected.data() + kMargin, expected.data() + kMargin + d,
                                        static_cast<std::size_t>(n), [c](U u) { return mapOne(c, u); });

@@ -27,9 +27,9 @@
 namespace {
 
 using nuq::UnicodeCase;
-using nuqtest::casepages::get;
+using nuqtest::getElement;
 using nuqtest::casepages::kPage;
-using nuqtest::casepages::put;
+using nuqtest::putElement;
 
 using nuqtest::casepages::kBlockBytes;
 constexpr int32_t kMaxLength = 300;
@@ -76,10 +76,10 @@ TEST(UnicodeCaseVec, InPlaceWithWideUnitsAtEveryIndex) {
             std::vector<uint16_t> text = original;
             if (q < n) text[q] = kWide[rng() % std::size(kWide)];
             if (q + 17 < n) text[q + 17] = kWide[rng() % std::size(kWide)];
-            for (int32_t i = 0; i < n; ++i) put<uint16_t>(s, i, text[i]);
+            for (int32_t i = 0; i < n; ++i) putElement<uint16_t>(s, i, text[i]);
             run(c, s, s, n);
             for (int32_t i = 0; i < n; ++i)
-              ASSERT_EQ(get<uint16_t>(s, i), mapOne(c, text[i]))
+              ASSERT_EQ(getElement<uint16_t>(s, i), mapOne(c, text[i]))
                   << "n=" << n << " off=" << off << " wide at " << q << " unit " << i;
           }
         }
@@ -113,11 +113,11 @@ TEST(UnicodeCaseVec, CopyAtEveryPairOfOffsets) {
           std::vector<uint16_t> text(static_cast<std::size_t>(n));
           for (uint16_t& u : text) u = asciiUnit(rng);
           if (n > 0 && rng() % 2) text[rng() % n] = kWide[rng() % std::size(kWide)];
-          for (int32_t i = 0; i < n; ++i) put<uint16_t>(src, i, text[i]);
+          for (int32_t i = 0; i < n; ++i) putElement<uint16_t>(src, i, text[i]);
           run(c, src, dst, n);
           for (int32_t i = 0; i < n; ++i) {
-            ASSERT_EQ(get<uint16_t>(dst, i), mapOne(c, text[i])) << "n=" << n << " os=" << os << " od=" << od;
-            ASSERT_EQ(get<uint16_t>(src, i), text[i]) << "source changed";
+            ASSERT_EQ(getElement<uint16_t>(dst, i), mapOne(c, text[i])) << "n=" << n << " os=" << os << " od=" << od;
+            ASSERT_EQ(getElement<uint16_t>(src, i), text[i]) << "source changed";
           }
           for (std::byte* f = fenceFrom; f < dst; ++f) ASSERT_EQ(*f, kFence) << "wrote before the destination";
           for (std::byte* f = dst + bytes; f < fenceTo; ++f) ASSERT_EQ(*f, kFence) << "wrote behind it";
@@ -154,21 +154,21 @@ TEST(UnicodeCaseVec, EveryValueAtEveryIndexOfShortStrings) {
           const uint16_t kBackgrounds[] = {'[', c == UnicodeCase::Upper ? uint16_t{'k'} : uint16_t{'K'}};
           for (uint16_t background : kBackgrounds) {
             auto unit = [&](int32_t i) { return i == p ? values[k] : background; };
-            for (int32_t i = 0; i < n; ++i) put<uint16_t>(s, i, unit(i));
+            for (int32_t i = 0; i < n; ++i) putElement<uint16_t>(s, i, unit(i));
             std::byte* const fenceFrom = std::max(d - kFenceBytes, b.begin());
             std::byte* const fenceTo = std::min(d + bytes + kFenceBytes, b.end());
             std::memset(fenceFrom, 0x41, static_cast<std::size_t>(fenceTo - fenceFrom));
             run(c, s, d, n);
             for (int32_t i = 0; i < n; ++i) {
-              ASSERT_EQ(get<uint16_t>(d, i), mapOne(c, unit(i)))
+              ASSERT_EQ(getElement<uint16_t>(d, i), mapOne(c, unit(i)))
                   << "copy n=" << n << " value " << values[k] << " at " << p << " unit " << i;
-              ASSERT_EQ(get<uint16_t>(s, i), unit(i)) << "source changed";
+              ASSERT_EQ(getElement<uint16_t>(s, i), unit(i)) << "source changed";
             }
             for (std::byte* f = fenceFrom; f < d; ++f) ASSERT_EQ(*f, kFence) << "wrote before, n=" << n;
             for (std::byte* f = d + bytes; f < fenceTo; ++f) ASSERT_EQ(*f, kFence) << "wrote behind, n=" << n;
             run(c, s, s, n);
             for (int32_t i = 0; i < n; ++i)
-              ASSERT_EQ(get<uint16_t>(s, i), mapOne(c, unit(i)))
+              ASSERT_EQ(getElement<uint16_t>(s, i), mapOne(c, unit(i)))
                   << "in place n=" << n << " value " << values[k] << " at " << p << " unit " << i;
           }
         }
@@ -190,7 +190,7 @@ TEST(UnicodeCaseVec, OverlappingCopiesMatchThePlainPass) {
       for (UnicodeCase c : kCases) {
         std::vector<std::byte> buf(bytes + 2 * kMargin);
         for (std::size_t i = 0; i + 2 <= buf.size(); i += 2)
-          put<uint16_t>(buf.data() + i, 0, rng() % 8 ? asciiUnit(rng) : kWide[rng() % std::size(kWide)]);
+          putElement<uint16_t>(buf.data() + i, 0, rng() % 8 ? asciiUnit(rng) : kWide[rng() % std::size(kWide)]);
         std::vector<std::byte> expected = buf;
         nuqtest::casepages::replayCopy<uint16_t>(expected.data() + kMargin, expected.data() + kMargin + d,
                                               static_cast<std::size_t>(n),

@@ -14,7 +14,6 @@
 #endif
 
 namespace nuqtest {
-namespace {
 
 std::size_t pageSize() {
 #if defined(_WIN32)
@@ -23,6 +22,17 @@ std::size_t pageSize() {
   return info.dwPageSize;
 #else
   return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+#endif
+}
+
+namespace {
+
+void protectPages(std::byte* p, std::size_t bytes, bool readOnly) {
+#if defined(_WIN32)
+  DWORD old;
+  if (!VirtualProtect(p, bytes, readOnly ? PAGE_READONLY : PAGE_READWRITE, &old)) std::abort();
+#else
+  if (mprotect(p, bytes, readOnly ? PROT_READ : PROT_READ | PROT_WRITE) != 0) std::abort();
 #endif
 }
 
@@ -93,5 +103,11 @@ GuardedPages::~GuardedPages() {
   munmap(base_, total_);
 #endif
 }
+
+ReadOnlyPages::ReadOnlyPages(std::byte* p, std::size_t bytes) : p_(p), bytes_(bytes) {
+  protectPages(p_, bytes_, true);
+}
+
+ReadOnlyPages::~ReadOnlyPages() { protectPages(p_, bytes_, false); }
 
 }  // namespace nuqtest

@@ -43,6 +43,23 @@ class GuardedPages {
   std::size_t total_ = 0;
 };
 
+// Whole pages read-only for the lifetime of the object, so that any store
+// to them faults (and is reported as above).
+class ReadOnlyPages {
+ public:
+  ReadOnlyPages(std::byte* p, std::size_t bytes);
+  ~ReadOnlyPages();
+  ReadOnlyPages(const ReadOnlyPages&) = delete;
+  ReadOnlyPages& operator=(const ReadOnlyPages&) = delete;
+
+ private:
+  std::byte* p_;
+  std::size_t bytes_;
+};
+
+// The system's page size.
+std::size_t pageSize();
+
 // Installs (once) the handler that reports a fault as a test failure.
 void reportFaults();
 

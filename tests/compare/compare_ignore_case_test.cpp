@@ -9,11 +9,14 @@
 
 #include "case/case_props.h"
 #include "common/arg_table.h"
+#include "common/elements.h"
 #include "common/guarded.h"
 #include "compare/compare_ignore_case.h"
 #include "compare/ignore_case_oracles.h"
 
 namespace {
+
+using nuqtest::testSeed;
 
 using nuq::CaseFold;
 using nuqtest::Arg;
@@ -193,18 +196,12 @@ TEST(CompareIgnoreCaseTable, ListedResults) {
 // and their neighbours, the second string mostly a case variant of the
 // first, so that differences fall at every position. NUQ_TEST_SEED overrides
 // the seed; a failure prints it with the strings.
-uint32_t testSeed() {
-  constexpr uint32_t kDefaultSeed = 1234;
-  const char* env = std::getenv("NUQ_TEST_SEED");
-  return env ? static_cast<uint32_t>(std::strtoul(env, nullptr, 0)) : kDefaultSeed;
-}
-
 template <class U>
 void randomDifferential(const std::vector<Route<U>>& routes, const std::vector<uint16_t>& alphabet) {
   constexpr int kTrials = 3000;
   constexpr int32_t kMaxLen = 48;
   constexpr uint32_t kSameOrVariantPercent = 85;
-  const uint32_t seed = testSeed();
+  const uint32_t seed = testSeed(1234);
   std::mt19937 rng(seed);
   auto pick = [&] { return static_cast<U>(alphabet[rng() % alphabet.size()]); };
   // The unit itself or one of its case forms by the table (which, for the

@@ -12,32 +12,20 @@
 #include <vector>
 
 #include "common/arg_table.h"
+#include "common/elements.h"
 #include "common/guarded.h"
+#include "hash/hash_exports.h"
 #include "hash/hash_oracles.h"
 #include "hash/hashes.h"
 
 namespace {
 
+using nuqtest::Exports;
+using nuqtest::HashFn;
+using nuqtest::testSeed;
+
 using nuqtest::Arg;
 namespace oracle = nuqtest::oracle;
-
-template <class U>
-using HashFn = NuqStatus(NUQ_CALL*)(const U*, int32_t, uint32_t*);
-
-template <class U>
-struct Exports;
-template <>
-struct Exports<uint8_t> {
-  static HashFn<uint8_t> shiftXor() { return NUQ(nuqsHash_8u32u); }
-  static HashFn<uint8_t> times31() { return NUQ(nuqsHashSJ2_8u32u); }
-  static HashFn<uint8_t> times33Xor() { return NUQ(nuqsHashMSCS_8u32u); }
-};
-template <>
-struct Exports<uint16_t> {
-  static HashFn<uint16_t> shiftXor() { return NUQ(nuqsHash_16u32u); }
-  static HashFn<uint16_t> times31() { return NUQ(nuqsHashSJ2_16u32u); }
-  static HashFn<uint16_t> times33Xor() { return NUQ(nuqsHashMSCS_16u32u); }
-};
 
 template <class U>
 class Hashes : public ::testing::Test {};
@@ -132,12 +120,6 @@ TYPED_TEST(Hashes, ZeroFirstElementStopsTheMultiplyBy33Hash) {
     ASSERT_EQ(Exports<U>::times33Xor()(s.data(), n, &h), nuqStatusOk);
     EXPECT_EQ(h, 5381u) << "n=" << n;
   }
-}
-
-uint32_t testSeed() {
-  constexpr uint32_t kDefaultSeed = 20031013;
-  const char* env = std::getenv("NUQ_TEST_SEED");
-  return env ? static_cast<uint32_t>(std::strtoul(env, nullptr, 0)) : kDefaultSeed;
 }
 
 // Seeded random strings of every length from 0 to 100, over the whole

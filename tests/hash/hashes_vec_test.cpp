@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "common/elements.h"
 #include "common/guarded.h"
 #include "common/module.h"
 // The class's block only: the tests are built for the base class, whose
@@ -26,10 +27,16 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 #include "frame/lanes.h"
 #pragma GCC diagnostic pop
+#include "hash/hash_exports.h"
 #include "hash/hash_oracles.h"
 #include "hash/hashes.h"
 
 namespace {
+
+using nuqtest::putElement;
+using nuqtest::readElements;
+using nuqtest::Exports;
+using nuqtest::testSeed;
 
 namespace oracle = nuqtest::oracle;
 
@@ -44,30 +51,6 @@ constexpr std::size_t kAlignments = 64;  // two blocks of the widest class
 // Bytes between a string and its guard page, so that a kernel that read
 // past its bounds and used what it read would be seen.
 constexpr uint8_t kGapByte = 0xA5;
-
-template <class U>
-using HashFn = NuqStatus(NUQ_CALL*)(const U*, int32_t, uint32_t*);
-
-template <class U>
-struct Exports;
-template <>
-struct Exports<uint8_t> {
-  static HashFn<uint8_t> shiftXor() { return NUQ(nuqsHash_8u32u); }
-  static HashFn<uint8_t> times31() { return NUQ(nuqsHashSJ2_8u32u); }
-  static HashFn<uint8_t> times33Xor() { return NUQ(nuqsHashMSCS_8u32u); }
-};
-template <>
-struct Exports<uint16_t> {
-  static HashFn<uint16_t> shiftXor() { return NUQ(nuqsHash_16u32u); }
-  static HashFn<uint16_t> times31() { return NUQ(nuqsHashSJ2_16u32u); }
-  static HashFn<uint16_t> times33Xor() { return NUQ(nuqsHashMSCS_16u32u); }
-};
-
-uint32_t testSeed() {
-  constexpr uint32_t kDefaultSeed = 20031013;
-  const char* env = std::getenv("NUQ_TEST_SEED");
-  return env ? static_cast<uint32_t>(std::strtoul(env, nullptr, 0)) : kDefaultSeed;
-}
 
 // Elements that are never 0. The 16-bit ones often have one zero byte (a
 // byte-wise zero test would stop there) or the top bit set (the lanes that
@@ -87,22 +70,6 @@ U nonZeroElement(std::mt19937& rng) {
   }
 }
 
-// Unaligned element access: a 16-bit string may start at an odd address.
-template <class U>
-void put(std::byte* s, int32_t i, U u) {
-  std::memcpy(s + static_cast<std::size_t>(i) * sizeof(U), &u, sizeof(U));
-}
-
-// The string of n elements at s, as an aligned copy for the plain loops:
-// compiled code may assume that a 16-bit pointer is even.
-template <class U>
-std::vector<U> alignedCopy(const std::byte* s, int32_t n) {
-  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
-  std::vector<U> copy(count + 1);
-  std::memcpy(copy.data(), s, count * sizeof(U));
-  return copy;
-}
-
 // context() makes the failure message; it runs only on a failure.
 template <class U, class Context>
 void expectTimes33(const std::byte* bytes, const U* copy, int32_t n, const Context& context) {
@@ -118,7 +85,7 @@ void expectTimes33(const std::byte* bytes, const U* copy, int32_t n, const Conte
 template <class U, class Context>
 void expectAll(const std::byte* bytes, int32_t n, const Context& context) {
   const U* s = reinterpret_cast<const U*>(bytes);
-  const std::vector<U> copy = alignedCopy<U>(bytes, n);
+  const std::vector<U> copy = readElements<U>(bytes, n, 1);
   const uint32_t shiftXor = oracle::hashShiftXor(copy.data(), n);
   const uint32_t times31 = oracle::hashTimes31(copy.data(), n);
   ASSERT_EQ(nuq::kern::hashShiftXor(s, n), shiftXor) << "shift-and-xor kernel, " << context();
@@ -137,14 +104,14 @@ void expectAll(const std::byte* bytes, int32_t n, const Context& context) {
 // The multiply-by-33 hash with one zero element at each index in turn.
 template <class U, class Context>
 void expectZeroAtEveryIndex(std::byte* bytes, int32_t n, const Context& context) {
-  std::vector<U> copy = alignedCopy<U>(bytes, n);
+  std::vector<U> copy = readElements<U>(bytes, n, 1);
   for (int32_t z = 0; z < n; ++z) {
     const U kept = copy[static_cast<std::size_t>(z)];
     copy[static_cast<std::size_t>(z)] = 0;
-    put<U>(bytes, z, U(0));
+    putElement<U>(bytes, z, U(0));
     expectTimes33<U>(bytes, copy.data(), n, [&] { return context() << " zero at " << z; });
     copy[static_cast<std::size_t>(z)] = kept;
-    put<U>(bytes, z, kept);
+    putElement<U>(bytes, z, kept);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
@@ -173,7 +140,7 @@ TYPED_TEST(HashesVec, AgreeWithPlainLoopsAtEveryLengthAndAlignment) {
       };
       for (const Placement& p : placements) {
         std::memset(pages.begin(), kGapByte, pages.size());
-        for (int32_t i = 0; i < n; ++i) put<U>(p.s, i, nonZeroElement<U>(rng));
+        for (int32_t i = 0; i < n; ++i) putElement<U>(p.s, i, nonZeroElement<U>(rng));
         const auto context = [&] {
           return ::testing::Message() << p.where << " offset=" << offset << " n=" << n << " seed=" << seed;
         };
@@ -195,7 +162,7 @@ TYPED_TEST(HashesVec, AgreeWithPlainLoopsOnExtremeElements) {
     for (int32_t n = 0; n <= kMaxLength; ++n) {
       for (std::size_t offset : {std::size_t(0), std::size_t(1)}) {
         std::byte* s = pages.end() - offset - static_cast<std::size_t>(n) * sizeof(U);
-        for (int32_t i = 0; i < n; ++i) put<U>(s, i, value);
+        for (int32_t i = 0; i < n; ++i) putElement<U>(s, i, value);
         expectAll<U>(s, n, [&] {
           return ::testing::Message() << "value=" << uint32_t(value) << " n=" << n << " offset=" << offset;
         });
@@ -217,13 +184,13 @@ TYPED_TEST(HashesVec, AgreeWithPlainLoopsOnLongStrings) {
   for (const int32_t n : {1000, 4096 + 5, 6181, 65536 + 3, kLongest}) {
     for (std::size_t offset : {std::size_t(0), std::size_t(3), std::size_t(17)}) {
       std::byte* s = pages.end() - offset - static_cast<std::size_t>(n) * sizeof(U);
-      for (int32_t i = 0; i < n; ++i) put<U>(s, i, nonZeroElement<U>(rng));
+      for (int32_t i = 0; i < n; ++i) putElement<U>(s, i, nonZeroElement<U>(rng));
       expectAll<U>(s, n, [&] { return ::testing::Message() << "n=" << n << " offset=" << offset << " seed=" << seed; });
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
   std::byte* s = pages.end() - 6181 * sizeof(U) - 1;
-  for (int32_t i = 0; i < 6181; ++i) put<U>(s, i, nonZeroElement<U>(rng));
+  for (int32_t i = 0; i < 6181; ++i) putElement<U>(s, i, nonZeroElement<U>(rng));
   expectZeroAtEveryIndex<U>(s, 6181, [&] { return ::testing::Message() << "n=6181 offset=1 seed=" << seed; });
 }
 

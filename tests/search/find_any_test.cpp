@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "common/arg_table.h"
+#include "common/elements.h"
 #include "common/guarded.h"
 #include "search/find_any.h"
 #include "search/search_elements.h"
 #include "search/search_oracles.h"
 
 namespace {
+
+using nuqtest::testSeed;
 
 using nuqtest::Arg;
 using nuqtest::distinctElements;
@@ -222,12 +225,6 @@ TYPED_TEST(FindAny, NothingReadOutsideSourceOrSet) {
       }
     }
   }
-}
-
-uint32_t testSeed() {
-  constexpr uint32_t kDefaultSeed = 20031013;
-  const char* env = std::getenv("NUQ_TEST_SEED");
-  return env ? static_cast<uint32_t>(std::strtoul(env, nullptr, 0)) : kDefaultSeed;
 }
 
 // Seeded random sources and sets (with repeats) from a small alphabet, set

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/elements.h"
 #include "common/guarded.h"
 #include "common/module.h"
 #include "common/oracles.h"
@@ -26,6 +27,10 @@
 #include "search/find_char.h"
 
 namespace {
+
+using nuqtest::kPlantedValue;
+using nuqtest::notPlanted;
+using nuqtest::putElement;
 
 using nuqtest::oracle::findFirst;
 using nuqtest::oracle::findLast;
@@ -46,22 +51,6 @@ std::vector<int32_t> lengths() {
 }
 
 template <class U>
-constexpr U kValue = static_cast<U>(sizeof(U) == 1 ? 0xA5 : 0xA5A5);
-
-// Elements that are never the value; the 16-bit ones share one byte with it,
-// so a byte-wise compare would see a match.
-template <class U>
-U filler(int32_t i) {
-  if constexpr (sizeof(U) == 1) {
-    const U u = static_cast<U>(i * 7 + 1);
-    return u == kValue<U> ? U(0) : u;
-  } else {
-    const U table[4] = {0x00A5, 0xA500, 0xA5A4, static_cast<U>(i + 1)};
-    return table[i % 4];
-  }
-}
-
-template <class U>
 using FindFn = NuqStatus(NUQ_CALL*)(const U*, int32_t, uint32_t, int32_t*);
 
 template <class U>
@@ -75,12 +64,6 @@ FindFn<U> exportLast() {
   else return NUQ(nuqsFindRevC_16u);
 }
 
-// Unaligned element access: a 16-bit string may start at an odd address.
-template <class U>
-void put(std::byte* s, int32_t i, U u) {
-  std::memcpy(s + static_cast<std::size_t>(i) * sizeof(U), &u, sizeof(U));
-}
-
 template <class U>
 void expectAgrees(const std::byte* bytes, int32_t n, const char* where, std::size_t offset, int32_t a,
                   int32_t b) {
@@ -89,18 +72,18 @@ void expectAgrees(const std::byte* bytes, int32_t n, const char* where, std::siz
   // 16-bit pointer is even.
   U copy[kMaxLength];
   std::memcpy(copy, bytes, static_cast<std::size_t>(n) * sizeof(U));
-  const int32_t first = findFirst(copy, n, kValue<U>);
-  const int32_t last = findLast(copy, n, kValue<U>);
+  const int32_t first = findFirst(copy, n, kPlantedValue<U>);
+  const int32_t last = findLast(copy, n, kPlantedValue<U>);
   const auto context = [&] {
     return ::testing::Message() << where << " offset=" << offset << " n=" << n << " a=" << a << " b=" << b;
   };
-  ASSERT_EQ(nuq::kern::findCharForward(s, n, kValue<U>), first) << context();
-  ASSERT_EQ(nuq::kern::findCharBackward(s, n, kValue<U>), last) << context();
+  ASSERT_EQ(nuq::kern::findCharForward(s, n, kPlantedValue<U>), first) << context();
+  ASSERT_EQ(nuq::kern::findCharBackward(s, n, kPlantedValue<U>), last) << context();
   int32_t pos = 1234;
-  ASSERT_EQ(exportFirst<U>()(s, n, kValue<U>, &pos), nuqStatusOk);
+  ASSERT_EQ(exportFirst<U>()(s, n, kPlantedValue<U>, &pos), nuqStatusOk);
   ASSERT_EQ(pos, first) << context();
   pos = 1234;
-  ASSERT_EQ(exportLast<U>()(s, n, kValue<U>, &pos), nuqStatusOk);
+  ASSERT_EQ(exportLast<U>()(s, n, kPlantedValue<U>, &pos), nuqStatusOk);
   ASSERT_EQ(pos, last) << context();
 }
 
@@ -118,22 +101,22 @@ void sweep(int32_t n, std::size_t offset) {
       {"before the back page", pages.end() - offset - bytes},
   };
   for (const Placement& p : placements) {
-    std::memset(pages.begin(), kValue<uint8_t>, pages.size());
-    for (int32_t i = 0; i < n; ++i) put<U>(p.s, i, filler<U>(i));
+    std::memset(pages.begin(), kPlantedValue<uint8_t>, pages.size());
+    for (int32_t i = 0; i < n; ++i) putElement<U>(p.s, i, notPlanted<U>(i));
     expectAgrees<U>(p.s, n, p.where, offset, -1, -1);
     // One occurrence at a, then a second one at b behind it: the forward
     // search must keep to a, the backward one move to b.
     for (int32_t a = 0; a < n; ++a) {
-      put<U>(p.s, a, kValue<U>);
+      putElement<U>(p.s, a, kPlantedValue<U>);
       expectAgrees<U>(p.s, n, p.where, offset, a, -1);
       for (int32_t d : {1, 17, 33}) {
         const int32_t b = a + d;
         if (b >= n) break;
-        put<U>(p.s, b, kValue<U>);
+        putElement<U>(p.s, b, kPlantedValue<U>);
         expectAgrees<U>(p.s, n, p.where, offset, a, b);
-        put<U>(p.s, b, filler<U>(b));
+        putElement<U>(p.s, b, notPlanted<U>(b));
       }
-      put<U>(p.s, a, filler<U>(a));
+      putElement<U>(p.s, a, notPlanted<U>(a));
       if (::testing::Test::HasFatalFailure()) return;
     }
   }

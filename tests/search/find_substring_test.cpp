@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "common/arg_table.h"
+#include "common/elements.h"
 #include "common/guarded.h"
 #include "search/find_substring.h"
 #include "search/search_elements.h"
 #include "search/search_oracles.h"
 
 namespace {
+
+using nuqtest::testSeed;
 
 using nuqtest::Arg;
 using nuqtest::distinctElements;
@@ -256,12 +259,6 @@ TYPED_TEST(FindSubstring, NothingReadOutsideSourceOrPattern) {
       }
     }
   }
-}
-
-uint32_t testSeed() {
-  constexpr uint32_t kDefaultSeed = 20031013;
-  const char* env = std::getenv("NUQ_TEST_SEED");
-  return env ? static_cast<uint32_t>(std::strtoul(env, nullptr, 0)) : kDefaultSeed;
 }
 
 // Seeded random sources and patterns over two- and three-letter alphabets

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/elements.h"
 #include "common/guarded.h"
 #include "common/module.h"
 #include "common/pass_lengths.h"
@@ -28,6 +29,11 @@
 #include "trim/trim_oracles.h"
 
 namespace {
+
+using nuqtest::kPlantedValue;
+using nuqtest::notPlanted;
+using nuqtest::putElement;
+using nuqtest::readElements;
 
 using nuqtest::oracle::afterInPlaceTrim;
 using nuqtest::oracle::keptByChar;
@@ -45,45 +51,17 @@ constexpr std::size_t kAlignments = 64;  // two blocks of the widest class
 constexpr std::size_t kMoveAlignments = 32;
 
 template <class U>
-constexpr U kTrim = static_cast<U>(sizeof(U) == 1 ? 0xA5 : 0xA5A5);
-
-// Elements that are not the trim character; the 16-bit ones share a byte
-// with it, so a byte-wise compare would take them for trim characters.
-template <class U>
-U kept(int32_t i) {
-  if constexpr (sizeof(U) == 1) {
-    const U u = static_cast<U>(i * 7 + 1);
-    return u == kTrim<U> ? U(0) : u;
-  } else {
-    const U table[4] = {0x00A5, 0xA500, 0xA5A4, static_cast<U>(i + 1)};
-    return table[i % 4];
-  }
-}
-
-// Element access at any address: a 16-bit string may start at an odd one.
-template <class U>
-void put(std::byte* s, int32_t i, U u) {
-  std::memcpy(s + static_cast<std::size_t>(i) * sizeof(U), &u, sizeof(U));
-}
-template <class U>
-std::vector<U> read(const std::byte* s, int32_t n) {
-  std::vector<U> v(static_cast<std::size_t>(n));
-  if (n > 0) std::memcpy(v.data(), s, static_cast<std::size_t>(n) * sizeof(U));
-  return v;
-}
-
-template <class U>
 void expectScans(const std::byte* bytes, int32_t n, const char* where, std::size_t offset, int32_t at) {
   const U* s = reinterpret_cast<const U*>(bytes);
-  const std::vector<U> copy = read<U>(bytes, n);
-  const auto k = keptByChar(copy.data(), n, kTrim<U>);
+  const std::vector<U> copy = readElements<U>(bytes, n);
+  const auto k = keptByChar(copy.data(), n, kPlantedValue<U>);
   const auto context = [&] {
     return ::testing::Message() << where << " offset=" << offset << " n=" << n << " at=" << at;
   };
-  ASSERT_EQ(nuq::kern::leadingCount(s, n, kTrim<U>), k.first) << context();
+  ASSERT_EQ(nuq::kern::leadingCount(s, n, kPlantedValue<U>), k.first) << context();
   if (k.first < n) {
-    ASSERT_EQ(nuq::kern::keptLength(s + k.first, n - k.first, kTrim<U>), k.length) << context();
-    ASSERT_EQ(nuq::kern::keptLength(s, n, kTrim<U>), k.first + k.length) << context();
+    ASSERT_EQ(nuq::kern::keptLength(s + k.first, n - k.first, kPlantedValue<U>), k.length) << context();
+    ASSERT_EQ(nuq::kern::keptLength(s, n, kPlantedValue<U>), k.first + k.length) << context();
   }
   if (nuqtest::ymmStateVisible()) {
     ASSERT_FALSE(nuqtest::ymmUpperInUse()) << context();
@@ -106,26 +84,26 @@ void sweepScans(int32_t n, std::size_t offset) {
   };
   for (const Placement& p : placements) {
     std::memset(pages.begin(), 0x5A, pages.size());
-    for (int32_t i = 0; i < n; ++i) put<U>(p.s, i, kTrim<U>);
+    for (int32_t i = 0; i < n; ++i) putElement<U>(p.s, i, kPlantedValue<U>);
     expectScans<U>(p.s, n, p.where, offset, -1);
     // One kept element at `at` (it is the first and the last), then a second
     // one behind it at a few distances, and the mirror image in front.
     for (int32_t at = 0; at < n; ++at) {
-      put<U>(p.s, at, kept<U>(at));
+      putElement<U>(p.s, at, notPlanted<U>(at));
       expectScans<U>(p.s, n, p.where, offset, at);
       for (int32_t d : {1, 17, 33}) {
         if (at + d < n) {
-          put<U>(p.s, at + d, kept<U>(at + d));
+          putElement<U>(p.s, at + d, notPlanted<U>(at + d));
           expectScans<U>(p.s, n, p.where, offset, at);
-          put<U>(p.s, at + d, kTrim<U>);
+          putElement<U>(p.s, at + d, kPlantedValue<U>);
         }
         if (at - d >= 0) {
-          put<U>(p.s, at - d, kept<U>(at - d));
+          putElement<U>(p.s, at - d, notPlanted<U>(at - d));
           expectScans<U>(p.s, n, p.where, offset, at);
-          put<U>(p.s, at - d, kTrim<U>);
+          putElement<U>(p.s, at - d, kPlantedValue<U>);
         }
       }
-      put<U>(p.s, at, kTrim<U>);
+      putElement<U>(p.s, at, kPlantedValue<U>);
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
@@ -149,11 +127,11 @@ TYPED_TEST(TrimCharVec, ScansAgreeWithPlainLoopAtEveryLengthAlignmentAndIndex) {
 template <class U>
 void expectMove(std::byte* buf, int32_t k, int32_t m, std::size_t offset) {
   const int32_t total = k + m + 8;
-  for (int32_t i = 0; i < total; ++i) put<U>(buf, i, static_cast<U>(i * 0x9E37u + 0x0101u));
-  const std::vector<U> before = read<U>(buf, total);
+  for (int32_t i = 0; i < total; ++i) putElement<U>(buf, i, static_cast<U>(i * 0x9E37u + 0x0101u));
+  const std::vector<U> before = readElements<U>(buf, total);
   const std::vector<U> want = afterInPlaceTrim(before, {k, m});
   nuq::kern::moveKept(reinterpret_cast<const U*>(buf) + k, reinterpret_cast<U*>(buf), m);
-  ASSERT_TRUE(read<U>(buf, total) == want) << "offset=" << offset << " k=" << k << " m=" << m;
+  ASSERT_TRUE(readElements<U>(buf, total) == want) << "offset=" << offset << " k=" << k << " m=" << m;
 }
 
 TYPED_TEST(TrimCharVec, MoveEqualsOverlapSafeMoveAtEveryLengthAndDistance) {
@@ -178,7 +156,7 @@ TYPED_TEST(TrimCharVec, MoveTouchesNothingBeyondGuardedPages) {
         std::byte* front = pages.begin() + o;  // destination right after the front page
         std::byte* back = pages.end() - bytes - o;  // source ending at the back page
         for (std::byte* b : {front, back}) {
-          for (int32_t i = 0; i < k + m; ++i) put<U>(b, i, static_cast<U>(i + 1));
+          for (int32_t i = 0; i < k + m; ++i) putElement<U>(b, i, static_cast<U>(i + 1));
           nuq::kern::moveKept(reinterpret_cast<const U*>(b) + k, reinterpret_cast<U*>(b), m);
           for (int32_t i = 0; i < m; ++i) {
             U u;
@@ -217,18 +195,18 @@ TYPED_TEST(TrimCharVec, ExportsAgreeWithPlainLoopOverLayouts) {
         for (std::size_t offset = 0; offset < kAlignments; offset += 3) {
           const int32_t n = lead + body + trail;
           std::byte* s = raw.data() + offset;
-          for (int32_t i = 0; i < n; ++i) put<U>(s, i, i < lead || i >= lead + body ? kTrim<U> : kept<U>(i));
+          for (int32_t i = 0; i < n; ++i) putElement<U>(s, i, i < lead || i >= lead + body ? kPlantedValue<U> : notPlanted<U>(i));
           // Inner trim characters stay.
-          if (body > 2) put<U>(s, lead + body / 2, kTrim<U>);
-          const std::vector<U> before = read<U>(s, n);
-          const auto k = keptByChar(before.data(), n, kTrim<U>);
+          if (body > 2) putElement<U>(s, lead + body / 2, kPlantedValue<U>);
+          const std::vector<U> before = readElements<U>(s, n);
+          const auto k = keptByChar(before.data(), n, kPlantedValue<U>);
           const int32_t m = k.first < n ? k.length : 0;
 
           std::byte* d = dstRaw.data() + (offset * 7) % kAlignments;
           std::memset(dstRaw.data(), 0x3C, dstRaw.size());
           const std::vector<std::byte> dstBefore = dstRaw;
           int32_t dstLen = -7;
-          ASSERT_EQ(exportCopy<U>()(reinterpret_cast<const U*>(s), n, kTrim<U> | 0xFF0000u, reinterpret_cast<U*>(d),
+          ASSERT_EQ(exportCopy<U>()(reinterpret_cast<const U*>(s), n, kPlantedValue<U> | 0xFF0000u, reinterpret_cast<U*>(d),
                                     &dstLen),
                     nuqStatusOk);
           ASSERT_EQ(dstLen, m) << lead << " " << body << " " << trail;
@@ -239,10 +217,10 @@ TYPED_TEST(TrimCharVec, ExportsAgreeWithPlainLoopOverLayouts) {
           ASSERT_TRUE(dstRaw == dstWant) << lead << " " << body << " " << trail;
 
           int32_t len = n;
-          ASSERT_EQ(exportInPlace<U>()(reinterpret_cast<U*>(s), &len, kTrim<U> | 0xFF0000u), nuqStatusOk);
+          ASSERT_EQ(exportInPlace<U>()(reinterpret_cast<U*>(s), &len, kPlantedValue<U> | 0xFF0000u), nuqStatusOk);
           ASSERT_EQ(len, m) << lead << " " << body << " " << trail;
           const std::vector<U> want = m > 0 ? afterInPlaceTrim(before, k) : before;
-          ASSERT_TRUE(read<U>(s, n) == want) << lead << " " << body << " " << trail << " offset=" << offset;
+          ASSERT_TRUE(readElements<U>(s, n) == want) << lead << " " << body << " " << trail << " offset=" << offset;
         }
 }
 
