@@ -17,9 +17,8 @@ namespace {
 template <class U>
 [[gnu::noinline]] NuqStatus concatTwoSteps(const U* first, int32_t firstLen, const U* second, int32_t secondLen,
                                            U* dst) {
-  (void)copyElems(first, dst, firstLen);
-  (void)copyElems(second, dst + firstLen, secondLen);
-  return nuqStatusOk;
+  (void)copyStep(first, dst, firstLen);
+  return copyStep(second, dst + firstLen, secondLen);
 }
 
 // The destination may be the first source itself: the first copy then

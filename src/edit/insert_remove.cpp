@@ -4,7 +4,9 @@
 // which of the two serves a step, and the order of the steps, decide which
 // overlaps work:
 //   insert, copy form:     copy head, move tail up, copy inserted string
-//                          (so the destination may be the source itself);
+//                          (so the destination may be the source itself;
+//                          the head, which no other step writes, may also
+//                          go last);
 //   insert, in place:      move tail up, copy inserted string;
 //   remove, copy form:     copy head, copy tail (no overlap at all);
 //   remove, in place:      move tail down.
@@ -12,6 +14,10 @@
 // last, and only on success; after a removal the elements between the new
 // and the old length keep what they held.
 #include "frame/copy_engine.h"
+
+// Each export starts on a 64-byte boundary, so that the branch targets of
+// its short paths sit where they were measured whatever code lies before.
+#pragma GCC optimize("align-functions=64")
 
 namespace nuq {
 namespace {
@@ -31,31 +37,32 @@ constexpr bool removalFits(int32_t pos, int32_t count, int32_t len) {
 template <class U>
 [[gnu::noinline]] NuqStatus insertCopySteps(const U* src, int32_t srcLen, const U* ins, int32_t insLen, U* dst,
                                             int32_t pos) {
-  (void)copyElems(src, dst, pos);
-  (void)moveElems(src + pos, dst + pos + insLen, srcLen - pos);
-  (void)copyElems(ins, dst + pos, insLen);
-  return nuqStatusOk;
+  // The head goes last, where its kernel call ends the frame: the other
+  // steps write only behind it, and with the destination the source itself
+  // it is copied onto itself.
+  (void)moveStep(src + pos, dst + pos + insLen, srcLen - pos);
+  (void)copyStep(ins, dst + pos, insLen);
+  return copyStep(src, dst, pos);
 }
 
 template <class U>
 [[gnu::noinline]] NuqStatus insertInPlaceSteps(const U* ins, int32_t insLen, U* str, int32_t* len, int32_t n,
                                                int32_t pos) {
-  (void)moveElems(str + pos, str + pos + insLen, n - pos);
-  (void)copyElems(ins, str + pos, insLen);
+  (void)moveStep(str + pos, str + pos + insLen, n - pos);
+  (void)copyStep(ins, str + pos, insLen);
   *len = n + insLen;
   return nuqStatusOk;
 }
 
 template <class U>
 [[gnu::noinline]] NuqStatus removeCopySteps(const U* src, int32_t srcLen, U* dst, int32_t pos, int32_t count) {
-  (void)copyElems(src, dst, pos);
-  (void)copyElems(src + pos + count, dst + pos, srcLen - pos - count);
-  return nuqStatusOk;
+  (void)copyStep(src, dst, pos);
+  return copyStep(src + pos + count, dst + pos, srcLen - pos - count);
 }
 
 template <class U>
 [[gnu::noinline]] NuqStatus removeInPlaceSteps(U* str, int32_t* len, int32_t n, int32_t pos, int32_t count) {
-  (void)moveElems(str + pos + count, str + pos, n - pos - count);
+  (void)moveStep(str + pos + count, str + pos, n - pos - count);
   *len = n - count;
   return nuqStatusOk;
 }

@@ -280,15 +280,19 @@ void prefetchPage(const void* src, std::size_t bytes) {
     }
 }
 
-void copyBytes(const void* src, void* dst, std::size_t bytes) {
+NuqStatus copyBytes(const void* src, void* dst, std::size_t bytes) {
     if (bytes < kStreamedFromBytes)
         (void)copyBytesCached(src, dst, bytes);
     else if (bytes < kPagedFromBytes)
         (void)copyBytesStreamed(src, dst, bytes);
     else
         (void)copyBytesPaged(src, dst, bytes);
+    return nuqStatusOk;
 }
 
-void moveBytes(const void* src, void* dst, std::size_t bytes) { std::memmove(dst, src, bytes); }
+NuqStatus moveBytes(const void* src, void* dst, std::size_t bytes) {
+    std::memmove(dst, src, bytes);
+    return nuqStatusOk;
+}
 
 }  // namespace nuq::NUQ_VARIANT

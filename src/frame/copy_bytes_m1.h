@@ -17,6 +17,7 @@
 #include <cstddef>
 
 #include "nuq_variant.h"
+#include "nuqch.h"
 
 namespace nuq::NUQ_VARIANT {
 
@@ -46,10 +47,12 @@ void* copyBytesPaged(const void* src, void* dst, std::size_t bytes);
 // outside the range; a count of 0 does nothing.
 void prefetchPage(const void* src, std::size_t bytes);
 
-// The forward copy of this variant: picks the kernel by byte count.
-void copyBytes(const void* src, void* dst, std::size_t bytes);
+// The forward copy of this variant: picks the kernel by byte count;
+// returns nuqStatusOk.
+NuqStatus copyBytes(const void* src, void* dst, std::size_t bytes);
 
-// The overlap-safe move of this variant: the C runtime's memmove.
-void moveBytes(const void* src, void* dst, std::size_t bytes);
+// The overlap-safe move of this variant: the C runtime's memmove; returns
+// nuqStatusOk.
+NuqStatus moveBytes(const void* src, void* dst, std::size_t bytes);
 
 }  // namespace nuq::NUQ_VARIANT

@@ -58,6 +58,11 @@
 
 #include "frame/lanes.h"
 
+// The block loops start on a 64-byte boundary: where other code moves
+// them across one, their four loads and four stores take two fetch lines
+// and the loop runs up to a tenth slower.
+#pragma GCC optimize("align-loops=64")
+
 namespace nuq::NUQ_VARIANT {
 namespace {
 
@@ -250,14 +255,15 @@ void* copyBytesStreamed(const void* src, void* dst, std::size_t bytes) {
   return dst;
 }
 
-void copyBytes(const void* src, void* dst, std::size_t bytes) {
+NuqStatus copyBytes(const void* src, void* dst, std::size_t bytes) {
   if (bytes < kStreamedFromBytes)
     copyCached(static_cast<const Byte*>(src), static_cast<Byte*>(dst), bytes);
   else
     (void)copyBytesStreamed(src, dst, bytes);
+  return nuqStatusOk;
 }
 
-void moveBytes(const void* src, void* dst, std::size_t bytes) {
+NuqStatus moveBytes(const void* src, void* dst, std::size_t bytes) {
   const Byte* s = static_cast<const Byte*>(src);
   Byte* d = static_cast<Byte*>(dst);
   // Unsigned distances: each is below `bytes` only when the destination
@@ -268,13 +274,14 @@ void moveBytes(const void* src, void* dst, std::size_t bytes) {
   if (bytes <= kShortBytes)
     copyShort(s, d, bytes);
   else if (above == 0)
-    return;
+    return nuqStatusOk;
   else if (above < bytes)
     copyDescending(s, d, bytes);
   else if (below < bytes)
     copyAscending<false>(s, d, bytes);
   else
-    copyBytes(src, dst, bytes);
+    return copyBytes(src, dst, bytes);
+  return nuqStatusOk;
 }
 
 }  // namespace nuq::NUQ_VARIANT

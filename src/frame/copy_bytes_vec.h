@@ -19,6 +19,7 @@
 #include <cstddef>
 
 #include "nuq_variant.h"
+#include "nuqch.h"
 
 namespace nuq::NUQ_VARIANT {
 
@@ -60,14 +61,15 @@ void* copyBytesCached(const void* src, void* dst, std::size_t bytes);
 // copies of kStreamedFromBytes and more.
 void* copyBytesStreamed(const void* src, void* dst, std::size_t bytes);
 
-// The forward copy of this variant: picks the kernel by byte count.
-void copyBytes(const void* src, void* dst, std::size_t bytes);
+// The forward copy of this variant: picks the kernel by byte count;
+// returns nuqStatusOk.
+NuqStatus copyBytes(const void* src, void* dst, std::size_t bytes);
 
 // The overlap-safe move of this variant: the result of copying the source
 // to a temporary and then to the destination, for any overlap. Ranges that
 // do not overlap go through copyBytes; overlapping ones move with ordinary
 // stores, ascending when the destination lies below the source and
 // descending when above.
-void moveBytes(const void* src, void* dst, std::size_t bytes);
+NuqStatus moveBytes(const void* src, void* dst, std::size_t bytes);
 
 }  // namespace nuq::NUQ_VARIANT

@@ -8,9 +8,10 @@
 //   copying the source to a temporary and then to the destination.
 //
 // Both take (source, destination, count), double a 16-bit count into bytes
-// and return a status that every caller discards: its callers have already
-// tested the pointers, so what they rely on is that a count of 0 copies
-// nothing. Write `(void)copyElems(...)` so the discard shows.
+// and return a status: their callers have already tested the pointers, so
+// what they rely on is that a count of 0 copies nothing. Write
+// `(void)copyElems(...)` so a discard shows; a frame whose last step copies
+// a count of 1 or more may return that step's status, nuqStatusOk.
 //
 // Ranges of up to kInlineCopyBytes bytes are copied right here, inlined
 // into the export, instead of through a call of the variant's kernel: the
@@ -49,12 +50,14 @@ namespace NUQ_VARIANT {
 // offset table for a call that could be bound elsewhere.
 
 // Forward copy of bytes (at least 1) bytes between ranges that do not
-// overlap or are the same range.
-[[gnu::visibility("hidden")]] void copyBytes(const void* src, void* dst, std::size_t bytes);
+// overlap or are the same range. Both kernels return nuqStatusOk, so that a
+// frame whose last step is a kernel's call ends on it with a jump instead
+// of a call and a return of its own.
+[[gnu::visibility("hidden")]] NuqStatus copyBytes(const void* src, void* dst, std::size_t bytes);
 
 // Move of bytes (at least 1) bytes between ranges that may overlap in any
 // way.
-[[gnu::visibility("hidden")]] void moveBytes(const void* src, void* dst, std::size_t bytes);
+[[gnu::visibility("hidden")]] NuqStatus moveBytes(const void* src, void* dst, std::size_t bytes);
 
 }  // namespace NUQ_VARIANT
 
@@ -200,15 +203,34 @@ template <class U>
   if (count > 0) moveShortBytes(src, dst, static_cast<std::size_t>(count) * sizeof(U));
 }
 
+// One step of a frame that runs once some step is longer than the inline
+// copy (count >= 0; 0 copies nothing): short ones inline, longer ones
+// through the variant's kernel. Both return nuqStatusOk, so that the last
+// step ends the frame with a jump to the kernel instead of a call and a
+// return of its own.
+template <class U>
+[[gnu::always_inline]] inline NuqStatus copyStep(const U* src, U* dst, int32_t count) {
+  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(U);
+  if (bytes > kInlineCopyBytes) return kern::copyBytes(src, dst, bytes);
+  if (count > 0) moveShortBytes(src, dst, bytes);
+  return nuqStatusOk;
+}
+
+template <class U>
+[[gnu::always_inline]] inline NuqStatus moveStep(const U* src, U* dst, int32_t count) {
+  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(U);
+  if (bytes > kInlineCopyBytes) return kern::moveBytes(src, dst, bytes);
+  if (count > 0) moveShortBytes(src, dst, bytes);
+  return nuqStatusOk;
+}
+
 template <class U>
 [[gnu::always_inline]] inline NuqStatus copyElems(const U* src, U* dst, int32_t count) {
   if (NuqStatus st = checkPointers(src, dst)) return st;
   if (count < 1) return nuqStatusBadSize;
   const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(U);
-  if (bytes <= kInlineCopyBytes)
-    moveShortBytes(src, dst, bytes);
-  else
-    kern::copyBytes(src, dst, bytes);
+  if (bytes > kInlineCopyBytes) return kern::copyBytes(src, dst, bytes);
+  moveShortBytes(src, dst, bytes);
   return nuqStatusOk;
 }
 
@@ -217,10 +239,8 @@ template <class U>
   if (NuqStatus st = checkPointers(src, dst)) return st;
   if (count < 1) return nuqStatusBadSize;
   const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(U);
-  if (bytes <= kInlineCopyBytes)
-    moveShortBytes(src, dst, bytes);
-  else
-    kern::moveBytes(src, dst, bytes);
+  if (bytes > kInlineCopyBytes) return kern::moveBytes(src, dst, bytes);
+  moveShortBytes(src, dst, bytes);
   return nuqStatusOk;
 }
 

@@ -27,7 +27,8 @@ NuqStatus trimAny(const U* src, int32_t srcLen, const U* set, int32_t setLen, U*
   // 0 when every element is a member: then first = srcLen, last = srcLen - 1.
   const int32_t m = last - first + 1;
   *dstLen = m;
-  if (m >= 1) (void)copyElems(src + first, dst, m);
+  // With m >= 1 and the pointers tested the copy's status is nuqStatusOk.
+  if (m >= 1) return copyElems(src + first, dst, m);
   return nuqStatusOk;
 }
 

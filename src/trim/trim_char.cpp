@@ -44,8 +44,9 @@ NuqStatus trimCharCopy(const U* src, int32_t srcLen, uint32_t value, U* dst, int
   }
   const int32_t m = kern::keptLength(src, srcLen, c) - k;
   *dstLen = m;
-  (void)copyElems(src + k, dst, m);
-  return nuqStatusOk;
+  // m >= 1 and the pointers are tested: the copy's status is nuqStatusOk,
+  // and a long copy ends the frame with a jump to the kernel.
+  return copyElems(src + k, dst, m);
 }
 
 }  // namespace
