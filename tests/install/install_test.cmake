@@ -297,6 +297,10 @@ elseif(MODE STREQUAL "subproject")
   # gives nuqch::cxx its C++20, and adds no install rules.
   set(_build ${SCRATCH}/subproject-${VIA})
   file(REMOVE_RECURSE ${_build})
+  if(VIA STREQUAL "add_subdirectory" AND DEFINED ENV{NUQ_OBJECT_CACHE})
+    # This build compiles every object of the run's subproject builds.
+    file(REMOVE_RECURSE $ENV{NUQ_OBJECT_CACHE})
+  endif()
   if(VIA STREQUAL "add_subdirectory")
     set(_from -DNUQCH_SOURCE_DIR=${SOURCE_DIR})
   else()
