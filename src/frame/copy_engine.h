@@ -203,6 +203,29 @@ template <class U>
   if (count > 0) moveShortBytes(src, dst, static_cast<std::size_t>(count) * sizeof(U));
 }
 
+// The parts of the frames that run the engine's steps for strings longer
+// than the inline copies. Where general registers are 64 bits wide they
+// stay out of line, entered by a jump, so that the short paths run without
+// a stack frame or saved registers. On 32-bit targets they are inlined:
+// there the export realigns its stack for the inline copies anyway (the
+// caller promises 4 bytes), and an out-of-line part would add a second
+// realigned frame and a call between the export and the kernel.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define NUQ_FRAME_STEPS [[gnu::noinline]]
+#else
+#define NUQ_FRAME_STEPS [[gnu::always_inline]] inline
+#endif
+
+// A value that the compiler must take as unknown from here on. The inlined
+// steps pass the position through it, so that the addresses they derive
+// from it are not shared with the short paths: computed once ahead of the
+// branch, they would be kept in registers (or spilled) on every path.
+template <class T>
+[[gnu::always_inline]] inline T stepsOwn(T v) {
+  asm("" : "+r"(v));
+  return v;
+}
+
 // The byte kernel behind a step: kern::copyBytes or kern::moveBytes.
 using ByteKernel = NuqStatus (*)(const void* src, void* dst, std::size_t bytes);
 
