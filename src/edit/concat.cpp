@@ -15,9 +15,8 @@ namespace {
 // short copy; out of line, so that short strings are joined without a call
 // and need no stack frame.
 template <class U>
-NUQ_FRAME_STEPS NuqStatus concatTwoSteps(const U* first, int32_t firstLen, const U* second, int32_t secondLen,
+[[gnu::noinline]] NuqStatus concatTwoSteps(const U* first, int32_t firstLen, const U* second, int32_t secondLen,
                                            U* dst) {
-  firstLen = stepsOwn(firstLen);
   (void)copyStep(first, dst, firstLen);
   return copyStep(second, dst + firstLen, secondLen);
 }
