@@ -32,11 +32,12 @@ constexpr bool removalFits(int32_t pos, int32_t count, int32_t len) {
 }
 
 // The steps of each form through the engine, for strings longer than the
-// inline short copy; out of line, so that the short forms run without a
-// call and need no stack frame.
+// inline short copy; out of line where that lets the short forms run
+// without a call and a stack frame (NUQ_FRAME_STEPS).
 template <class U>
-[[gnu::noinline]] NuqStatus insertCopySteps(const U* src, int32_t srcLen, const U* ins, int32_t insLen, U* dst,
+NUQ_FRAME_STEPS NuqStatus insertCopySteps(const U* src, int32_t srcLen, const U* ins, int32_t insLen, U* dst,
                                             int32_t pos) {
+  pos = stepsOwn(pos);
   // The head goes last, where its kernel call ends the frame: the other
   // steps write only behind it, and with the destination the source itself
   // it is copied onto itself.
@@ -46,8 +47,9 @@ template <class U>
 }
 
 template <class U>
-[[gnu::noinline]] NuqStatus insertInPlaceSteps(const U* ins, int32_t insLen, U* str, int32_t* len, int32_t n,
+NUQ_FRAME_STEPS NuqStatus insertInPlaceSteps(const U* ins, int32_t insLen, U* str, int32_t* len, int32_t n,
                                                int32_t pos) {
+  pos = stepsOwn(pos);
   (void)moveStep(str + pos, str + pos + insLen, n - pos);
   (void)copyStep(ins, str + pos, insLen);
   *len = n + insLen;
@@ -55,13 +57,15 @@ template <class U>
 }
 
 template <class U>
-[[gnu::noinline]] NuqStatus removeCopySteps(const U* src, int32_t srcLen, U* dst, int32_t pos, int32_t count) {
+NUQ_FRAME_STEPS NuqStatus removeCopySteps(const U* src, int32_t srcLen, U* dst, int32_t pos, int32_t count) {
+  pos = stepsOwn(pos);
   (void)copyStep(src, dst, pos);
   return copyStep(src + pos + count, dst + pos, srcLen - pos - count);
 }
 
 template <class U>
-[[gnu::noinline]] NuqStatus removeInPlaceSteps(U* str, int32_t* len, int32_t n, int32_t pos, int32_t count) {
+NUQ_FRAME_STEPS NuqStatus removeInPlaceSteps(U* str, int32_t* len, int32_t n, int32_t pos, int32_t count) {
+  pos = stepsOwn(pos);
   (void)moveStep(str + pos + count, str + pos, n - pos - count);
   *len = n - count;
   return nuqStatusOk;

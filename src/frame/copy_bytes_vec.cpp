@@ -166,25 +166,30 @@ inline void movePass(const Byte* s, Byte* d) {
   }
 }
 
-// More than kShortBytes bytes, ascending; the destination may also lie
-// below an overlapping source. The destination steps to its next block
+// The head of every ascending copy of more than kShortBytes bytes: the
+// first block is loaded and kept, the destination steps to its next block
 // boundary (0 to kB - 1 bytes on, which leaves more than seven blocks),
-// the loop runs while more than kLoopBytes remain, copyShort moves the
-// exact rest, and the first block, loaded before anything was stored,
-// goes last.
+// `middle` copies from there to the end, and the kept block, loaded before
+// anything was stored, goes last.
+template <class Middle>
+inline void keepingFirstBlock(const Byte* s, Byte* d, std::size_t n, Middle middle) {
+  const Reg first = lanes::load(s);
+  const std::size_t skip = (kB - addressOf(d) % kB) % kB;
+  middle(s + skip, d + skip, n - skip);
+  lanes::store(d, first);
+}
+
+// Ascending block passes; the destination may also lie below an
+// overlapping source. The loop runs while more than kLoopBytes remain and
+// copyShort moves the exact rest.
 template <bool kStream>
 inline void copyAscending(const Byte* s, Byte* d, std::size_t n) {
-  const Reg first = lanes::load(s);
-  Byte* const start = d;
-  const std::size_t skip = (kB - addressOf(d) % kB) % kB;
-  s += skip;
-  d += skip;
-  n -= skip;
-  for (; n > kLoopBytes; s += kLoopBytes, d += kLoopBytes, n -= kLoopBytes) movePass<kStream>(s, d);
-  // Order the non-temporal stores before whatever the caller does next.
-  if constexpr (kStream) lanes::storeFence();
-  copyShort(s, d, n);
-  lanes::store(start, first);
+  keepingFirstBlock(s, d, n, [](const Byte* from, Byte* to, std::size_t left) {
+    for (; left > kLoopBytes; from += kLoopBytes, to += kLoopBytes, left -= kLoopBytes) movePass<kStream>(from, to);
+    // Order the non-temporal stores before whatever the caller does next.
+    if constexpr (kStream) lanes::storeFence();
+    copyShort(from, to, left);
+  });
 }
 
 // More than kShortBytes bytes, descending; the destination may also lie
@@ -215,15 +220,10 @@ inline bool storesAliasLoads(const Byte* s, Byte* d) {
 constexpr std::size_t kStringMoveFromBytes = 2048;
 
 inline void copyByStringMove(const Byte* s, Byte* d, std::size_t n) {
-  const Reg first = lanes::load(s);
-  Byte* const start = d;
-  const std::size_t skip = (kB - addressOf(d) % kB) % kB;
-  s += skip;
-  d += skip;
-  n -= skip;
-  // The string move (an instruction of its own: no vector form reaches it).
-  asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
-  lanes::store(start, first);
+  keepingFirstBlock(s, d, n, [](const Byte* from, Byte* to, std::size_t left) {
+    // The string move (an instruction of its own: no vector form reaches it).
+    asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(left) : : "memory");
+  });
 }
 
 // The cached copy, inlined into both of its callers.

@@ -203,45 +203,71 @@ template <class U>
   if (count > 0) moveShortBytes(src, dst, static_cast<std::size_t>(count) * sizeof(U));
 }
 
+// The parts of the frames that run the engine's steps for strings longer
+// than the inline copies. Where general registers are 64 bits wide they
+// stay out of line, entered by a jump, so that the short paths run without
+// a stack frame or saved registers. On 32-bit targets they are inlined:
+// there the export realigns its stack for the inline copies anyway (the
+// caller promises 4 bytes), and an out-of-line part would add a second
+// realigned frame and a call between the export and the kernel.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define NUQ_FRAME_STEPS [[gnu::noinline]]
+#else
+#define NUQ_FRAME_STEPS [[gnu::always_inline]] inline
+#endif
+
+// A value that the compiler must take as unknown from here on. The inlined
+// steps pass the position through it, so that the addresses they derive
+// from it are not shared with the short paths: computed once ahead of the
+// branch, they would be kept in registers (or spilled) on every path.
+template <class T>
+[[gnu::always_inline]] inline T stepsOwn(T v) {
+  asm("" : "+r"(v));
+  return v;
+}
+
+// The byte kernel behind a step: kern::copyBytes or kern::moveBytes.
+using ByteKernel = NuqStatus (*)(const void* src, void* dst, std::size_t bytes);
+
 // One step of a frame that runs once some step is longer than the inline
 // copy (count >= 0; 0 copies nothing): short ones inline, longer ones
-// through the variant's kernel. Both return nuqStatusOk, so that the last
-// step ends the frame with a jump to the kernel instead of a call and a
-// return of its own.
-template <class U>
-[[gnu::always_inline]] inline NuqStatus copyStep(const U* src, U* dst, int32_t count) {
+// through the kernel. Both return nuqStatusOk, so that the last step ends
+// the frame with a jump to the kernel instead of a call and a return of
+// its own.
+template <ByteKernel Kernel, class U>
+[[gnu::always_inline]] inline NuqStatus engineStep(const U* src, U* dst, int32_t count) {
   const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(U);
-  if (bytes > kInlineCopyBytes) return kern::copyBytes(src, dst, bytes);
+  if (bytes > kInlineCopyBytes) return Kernel(src, dst, bytes);
   if (count > 0) moveShortBytes(src, dst, bytes);
   return nuqStatusOk;
+}
+
+template <class U>
+[[gnu::always_inline]] inline NuqStatus copyStep(const U* src, U* dst, int32_t count) {
+  return engineStep<kern::copyBytes>(src, dst, count);
 }
 
 template <class U>
 [[gnu::always_inline]] inline NuqStatus moveStep(const U* src, U* dst, int32_t count) {
-  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(U);
-  if (bytes > kInlineCopyBytes) return kern::moveBytes(src, dst, bytes);
-  if (count > 0) moveShortBytes(src, dst, bytes);
-  return nuqStatusOk;
+  return engineStep<kern::moveBytes>(src, dst, count);
+}
+
+// A whole copy or move with its own argument tests (count >= 1).
+template <ByteKernel Kernel, class U>
+[[gnu::always_inline]] inline NuqStatus checkedStep(const U* src, U* dst, int32_t count) {
+  if (NuqStatus st = checkPointers(src, dst)) return st;
+  if (count < 1) return nuqStatusBadSize;
+  return engineStep<Kernel>(src, dst, count);
 }
 
 template <class U>
 [[gnu::always_inline]] inline NuqStatus copyElems(const U* src, U* dst, int32_t count) {
-  if (NuqStatus st = checkPointers(src, dst)) return st;
-  if (count < 1) return nuqStatusBadSize;
-  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(U);
-  if (bytes > kInlineCopyBytes) return kern::copyBytes(src, dst, bytes);
-  moveShortBytes(src, dst, bytes);
-  return nuqStatusOk;
+  return checkedStep<kern::copyBytes>(src, dst, count);
 }
 
 template <class U>
 [[gnu::always_inline]] inline NuqStatus moveElems(const U* src, U* dst, int32_t count) {
-  if (NuqStatus st = checkPointers(src, dst)) return st;
-  if (count < 1) return nuqStatusBadSize;
-  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(U);
-  if (bytes > kInlineCopyBytes) return kern::moveBytes(src, dst, bytes);
-  moveShortBytes(src, dst, bytes);
-  return nuqStatusOk;
+  return checkedStep<kern::moveBytes>(src, dst, count);
 }
 
 }  // namespace nuq
