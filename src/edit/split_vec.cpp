@@ -132,28 +132,26 @@ template <class U>
 
 }  // namespace split_detail
 
-// The first window (the whole of a short source) is set up out of line on
-// 64-bit targets, where the piece loop then keeps more of its state in
-// registers, and inline on 32-bit ones, where a call passes its arguments
-// through the stack (both measured).
-#if UINTPTR_MAX > 0xFFFFFFFFu
-#define NUQ_SPLIT_FIRST_WINDOW [[gnu::noinline]]
-#else
-#define NUQ_SPLIT_FIRST_WINDOW [[gnu::always_inline]]
-#endif
-
 template <class U>
 class PieceFinder {
   using Mask = split_detail::Mask;
   static constexpr int32_t kWindow = split_detail::kWindow;
+  static constexpr bool kFirstOutOfLine = lanes::kWide && sizeof(void*) == 8;
 
  public:
-  NUQ_SPLIT_FIRST_WINDOW PieceFinder(const U* src, int32_t len, U delimiter) : src_(src), len_(len), delimiter_(delimiter) {
-    if (len != 0 && len < kWindow) {
-      // The whole source is the first and only window.
-      mask_ = split_detail::sourceBits(src, len, lanes::splat<U>(delimiter), delimiter);
-      end_ = len;
-    }
+  // The whole of a short source is the first and only window. The
+  // constructor is out of line in v2 on 64-bit targets, where the piece
+  // loop then keeps more of its state in registers, and inline elsewhere
+  // (both measured).
+  [[gnu::noinline]] PieceFinder(const U* src, int32_t len, U delimiter)
+    requires(kFirstOutOfLine)
+      : src_(src), len_(len), delimiter_(delimiter) {
+    firstWindow();
+  }
+  [[gnu::always_inline]] PieceFinder(const U* src, int32_t len, U delimiter)
+    requires(!kFirstOutOfLine)
+      : src_(src), len_(len), delimiter_(delimiter) {
+    firstWindow();
   }
 
   [[gnu::always_inline]] int32_t next() {
@@ -167,6 +165,13 @@ class PieceFinder {
   }
 
  private:
+  [[gnu::always_inline]] void firstWindow() {
+    if (len_ != 0 && len_ < kWindow) {
+      mask_ = split_detail::sourceBits(src_, len_, lanes::splat<U>(delimiter_), delimiter_);
+      end_ = len_;
+    }
+  }
+
   // The window moves to the elements behind it; returns the index of a
   // delimiter found by the search for a long piece, or -1.
   [[gnu::noinline]] int32_t moveOn() {
