@@ -137,6 +137,7 @@ class PieceFinder {
   using Mask = split_detail::Mask;
   static constexpr int32_t kWindow = split_detail::kWindow;
   static constexpr bool kFirstOutOfLine = lanes::kWide && sizeof(void*) == 8;
+  static constexpr bool kMoveOutOfLine = !(lanes::kWide && sizeof(void*) == 4 && sizeof(U) == 2);
 
  public:
   // The whole of a short source is the first and only window. The
@@ -155,9 +156,11 @@ class PieceFinder {
   }
 
   [[gnu::always_inline]] int32_t next() {
-    while (mask_ == 0) {
+    // (An empty mask is the rarer case where the move is inline.)
+    while (kMoveOutOfLine ? mask_ == 0 : __builtin_expect(mask_ == 0, 0)) {
       if (end_ == len_) return len_;
-      if (int32_t long_ = moveOn(); long_ >= 0) return long_;
+      const int32_t long_ = kMoveOutOfLine ? moveOnOutOfLine() : moveOn();
+      if (long_ >= 0) return long_;
     }
     const int32_t bit = static_cast<int32_t>(std::countr_zero(mask_));
     mask_ &= mask_ - 1;
@@ -173,8 +176,11 @@ class PieceFinder {
   }
 
   // The window moves to the elements behind it; returns the index of a
-  // delimiter found by the search for a long piece, or -1.
-  [[gnu::noinline]] int32_t moveOn() {
+  // delimiter found by the search for a long piece, or -1. Out of line
+  // (the piece loop stays small), except in v2's 16-bit split on 32-bit
+  // targets (both measured).
+  [[gnu::noinline]] int32_t moveOnOutOfLine() { return moveOn(); }
+  [[gnu::always_inline]] int32_t moveOn() {
     using namespace split_detail;
     const lanes::Reg value = lanes::splat<U>(delimiter_);
     const int32_t from = end_;
