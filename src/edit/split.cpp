@@ -68,11 +68,14 @@ NuqStatus splitChar(const U* src, int32_t srcLen, uint32_t delimiter, U* const* 
 
 extern "C" {
 
-NuqStatus NUQ_CALL nuqsSplitC_8u_D2L(const uint8_t* src, int32_t srcLen, uint32_t delimiter, uint8_t* const* dsts,
+// Each export starts on a 64-byte line, so that where its piece loop falls
+// does not move with unrelated code (it changed the loop's speed by up to a
+// tenth on 32-bit targets).
+[[gnu::aligned(64)]] NuqStatus NUQ_CALL nuqsSplitC_8u_D2L(const uint8_t* src, int32_t srcLen, uint32_t delimiter, uint8_t* const* dsts,
                                      int32_t* dstLens, int32_t* count) {
   return nuq::splitChar(src, srcLen, delimiter, dsts, dstLens, count);
 }
-NuqStatus NUQ_CALL nuqsSplitC_16u_D2L(const uint16_t* src, int32_t srcLen, uint32_t delimiter,
+[[gnu::aligned(64)]] NuqStatus NUQ_CALL nuqsSplitC_16u_D2L(const uint16_t* src, int32_t srcLen, uint32_t delimiter,
                                       uint16_t* const* dsts, int32_t* dstLens, int32_t* count) {
   return nuq::splitChar(src, srcLen, delimiter, dsts, dstLens, count);
 }
