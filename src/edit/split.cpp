@@ -27,10 +27,12 @@ NuqStatus splitChar(const U* src, int32_t srcLen, uint32_t delimiter, U* const* 
 
   kern::PieceFinder<U> finder(src, srcLen, unitOf<U>(delimiter));
   NuqStatus result = nuqStatusOk;
-  int32_t at = 0;              // read position in the source
-  int32_t remaining = srcLen;  // elements from there on
-  int32_t i = 0;               // destination index, and pieces written
-  while (remaining > 0) {
+  int32_t at = 0;  // read position in the source
+  int32_t i = 0;   // destination index, and pieces written
+  // A piece that runs to the end of the source leaves at past srcLen; a
+  // delimiter in the last position leaves it at srcLen, so it starts no
+  // further piece.
+  while (at < srcLen) {
     if (i == destinations) {
       // Every destination holds a piece and source is left over.
       result = nuqStatusSplitIncomplete;
@@ -41,7 +43,8 @@ NuqStatus splitChar(const U* src, int32_t srcLen, uint32_t delimiter, U* const* 
     const int32_t capacity = dstLens[i];
     if (capacity < 0) return nuqStatusBadLength;
 
-    const int32_t piece = finder.next() - at;
+    const int32_t end = finder.next();
+    const int32_t piece = end - at;
     int32_t copied = piece;
     if (capacity >= piece) {
       dstLens[i] = piece;
@@ -50,15 +53,11 @@ NuqStatus splitChar(const U* src, int32_t srcLen, uint32_t delimiter, U* const* 
       result = nuqStatusSplitTruncated;
       copied = capacity;
     }
-    (void)copyElems(src + at, dst, copied);
-
+    (void)copyStep(src + at, dst, copied);
     ++i;
-    if (piece == remaining) break;  // the piece ran to the end of the source
     // The piece and the delimiter behind it are consumed, also when the
-    // piece was cut: the rest of a cut piece is dropped. A delimiter in
-    // the last position leaves 0, so it starts no further piece.
-    at += piece + 1;
-    remaining -= piece + 1;
+    // piece was cut: the rest of a cut piece is dropped.
+    at = end + 1;
   }
   *count = i;
   return result;
@@ -69,11 +68,14 @@ NuqStatus splitChar(const U* src, int32_t srcLen, uint32_t delimiter, U* const* 
 
 extern "C" {
 
-NuqStatus NUQ_CALL nuqsSplitC_8u_D2L(const uint8_t* src, int32_t srcLen, uint32_t delimiter, uint8_t* const* dsts,
+// Each export starts on a 64-byte line, so that where its piece loop falls
+// does not move with unrelated code (it changed the loop's speed by up to a
+// tenth on 32-bit targets).
+[[gnu::aligned(64)]] NuqStatus NUQ_CALL nuqsSplitC_8u_D2L(const uint8_t* src, int32_t srcLen, uint32_t delimiter, uint8_t* const* dsts,
                                      int32_t* dstLens, int32_t* count) {
   return nuq::splitChar(src, srcLen, delimiter, dsts, dstLens, count);
 }
-NuqStatus NUQ_CALL nuqsSplitC_16u_D2L(const uint16_t* src, int32_t srcLen, uint32_t delimiter,
+[[gnu::aligned(64)]] NuqStatus NUQ_CALL nuqsSplitC_16u_D2L(const uint16_t* src, int32_t srcLen, uint32_t delimiter,
                                       uint16_t* const* dsts, int32_t* dstLens, int32_t* count) {
   return nuq::splitChar(src, srcLen, delimiter, dsts, dstLens, count);
 }

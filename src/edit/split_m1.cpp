@@ -1,7 +1,6 @@
 // Split kernel of the m1 variant: each piece's end is found by the
-// single-element search from just behind the previous delimiter, through
-// the export nuqsFindC_8u for 8-bit strings (its status ignored) and
-// through findChar_16u for 16-bit ones.
+// single-element search kernel of this variant (findCharForward) from just
+// behind the previous delimiter.
 #include "edit/split.h"
 #include "search/find_char.h"
 
@@ -13,11 +12,7 @@ class PieceFinder {
   PieceFinder(const U* src, int32_t len, U delimiter) : src_(src), len_(len), delimiter_(delimiter) {}
 
   int32_t next() {
-    int32_t pos;
-    if constexpr (sizeof(U) == 1)
-      (void)nuqsFindC_8u(src_ + from_, len_ - from_, delimiter_, &pos);
-    else
-      (void)findChar_16u(src_ + from_, len_ - from_, delimiter_, &pos);
+    const int32_t pos = findCharForward(src_ + from_, len_ - from_, delimiter_);
     const int32_t end = pos < 0 ? len_ : from_ + pos;
     from_ = end + 1;
     return end;

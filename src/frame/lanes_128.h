@@ -168,6 +168,9 @@ NUQ_LANE uint32_t dropLowest(uint32_t mask) { return mask & (mask - 1u); }
 // The bits of a mask below bit `bit` (bit < 32; no BMI2 in this class).
 NUQ_LANE uint32_t keepBelow(uint32_t mask, uint32_t bit) { return mask & ((1u << bit) - 1u); }
 // -- edits --
+// The 16-bit compare results of two 16-byte registers to one byte each, a's
+// lanes first (packsswb): the split's masks of one bit per element.
+NUQ_LANE __m128i packMasks16(__m128i a, __m128i b) { return _mm_packs_epi16(a, b); }
 // Orders the non-temporal stores before every later store (sfence).
 NUQ_LANE void storeFence() { _mm_sfence(); }
 // The low 16 bytes of a block (no instruction).

@@ -174,6 +174,9 @@ NUQ_LANE uint32_t dropLowest(uint32_t mask) { return _blsr_u32(mask); }
 // The bits of a mask below bit `bit` (bzhi).
 NUQ_LANE uint32_t keepBelow(uint32_t mask, uint32_t bit) { return _bzhi_u32(mask, bit); }
 // -- edits --
+// The 16-bit compare results of two 16-byte registers to one byte each, a's
+// lanes first (packsswb): the split's masks of one bit per element.
+NUQ_LANE __m128i packMasks16(__m128i a, __m128i b) { return _mm_packs_epi16(a, b); }
 // Orders the non-temporal stores before every later store (sfence).
 NUQ_LANE void storeFence() { _mm_sfence(); }
 // The low 16 bytes of a block (no instruction).

@@ -276,3 +276,58 @@ TYPED_TEST(Split, LongPieces) {
 }
 
 }  // namespace
+
+// Every source length from 0 to four windows of the widest mask and a few
+// blocks beyond (a source shorter than a window, whole windows, the last
+// window that ends at the end, pieces long enough for the search behind a
+// window without delimiters), with delimiters at every spacing from
+// neighbours to none at all, at the first and the last element; each
+// source ends at an inaccessible page or starts right after one, at every
+// alignment modulo 64 (odd addresses for 16-bit elements included).
+// Capacities fit each piece, cut every fifth one, and sometimes run out.
+TYPED_TEST(Split, EveryLengthAtThePageEdges) {
+  using U = TypeParam;
+  constexpr int32_t kMaxLen = 4 * 64 + 40;
+  nuqtest::GuardedPages pages(4096 * 2);
+  const int32_t spacings[] = {1, 2, 3, 5, 8, 15, 17, 31, 33, 63, 65, 130, 0};
+  for (int32_t n = 0; n <= kMaxLen; ++n)
+    for (int32_t spacing : spacings)
+      for (int edges = 0; edges < 2; ++edges) {
+        std::vector<U> src(static_cast<std::size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+          const bool delim = spacing != 0 && (i + n) % spacing == spacing - 1;
+          // Near misses: the delimiter's low byte under another high byte
+          // (16-bit), its high byte over another low one, one bit off.
+          const U nearLow = sizeof(U) == 2 ? U(0x0100 | kDelim<U>) : U(kDelim<U> ^ 1);
+          const U nearHigh = sizeof(U) == 2 ? U(kDelim<U> << 8) : U(kDelim<U> ^ 0x80);
+          src[i] = delim ? kDelim<U> : i % 5 == 4 ? nearLow : i % 7 == 6 ? nearHigh : U('a' + i % 23);
+        }
+        if (edges && n > 0) src.front() = src.back() = kDelim<U>;
+        std::vector<int32_t> caps;
+        for (int32_t from = 0, k = 0; from < n; ++k) {
+          int32_t e = from;
+          while (e < n && src[e] != kDelim<U>) ++e;
+          caps.push_back(k % 5 == 4 && e > from ? e - from - 1 : e - from);
+          from = e + 1;
+        }
+        if (caps.empty()) caps.push_back(3);
+        // All destinations, and one fewer than the pieces.
+        for (std::size_t count : {caps.size(), caps.size() > 1 ? caps.size() - 1 : caps.size()}) {
+          const std::vector<int32_t> c(caps.begin(), caps.begin() + static_cast<std::ptrdiff_t>(count));
+          const std::vector<bool> null(count, false);
+          const auto want = nuqtest::oracle::split(src, kDelim<U>, c, null);
+          for (bool atEnd : {true, false}) {
+            const std::size_t bytes = src.size() * sizeof(U);
+            std::byte* at = atEnd ? pages.end() - bytes
+                                  : reinterpret_cast<std::byte*>(pages.startingAfterGuard<uint8_t>()) + (n * 7) % 64;
+            if (n != 0) std::memcpy(at, src.data(), bytes);
+            std::ostringstream what;
+            what << "length " << n << " spacing " << spacing << " edges " << edges << " count " << count
+                 << (atEnd ? " at the end" : " after the start") << " (address mod 64: "
+                 << reinterpret_cast<std::uintptr_t>(at) % 64 << ")";
+            expectSplit<U>(src, reinterpret_cast<const U*>(at), kDelim<U>, c, null, want, what.str());
+            if (::testing::Test::HasFailure()) return;
+          }
+        }
+      }
+}
