@@ -438,15 +438,14 @@ NUQ_LANE int32_t scan(const typename C::Unit* src, int32_t len, const C& c, Long
   constexpr uint32_t kPairMax = 32 / sizeof(U);  // elements of the 16-byte pair paths
   constexpr uint32_t kHalf = 16 / sizeof(U);  // elements of 16 bytes
   const uint32_t n = static_cast<uint32_t>(len);
-  // Up to 32 bytes, one compare per class, with no branch on the result:
-  // 16 to 32 bytes take one branch on their way (not taken), 4 to 15 bytes
-  // two, below 4 bytes three. Longer strings leave after those two compares,
-  // the second not taken.
-  if (n - kHalf <= kPairMax - kHalf) [[likely]] {
-    if constexpr (!kForward && kTail16<C>) return pickTail<U>(halvesTail(src, len, c), n);
-    return pickMask<kForward, U>(halvesHits(src, len, c));
-  }
-  if (n < kHalf) [[unlikely]] {
+  // Up to 32 bytes, each class a branch off one chain of compares, with no
+  // branch on the result: 16 to 32 bytes take two branches, neither taken;
+  // shorter strings one more. Longer strings leave first, as a whole.
+  if (n <= kPairMax) [[likely]] {
+    if (n >= kHalf) [[likely]] {
+      if constexpr (!kForward && kTail16<C>) return pickTail<U>(halvesTail(src, len, c), n);
+      return pickMask<kForward, U>(halvesHits(src, len, c));
+    }
     if (n < 4 / sizeof(U)) [[unlikely]]
       return inTiny<kForward>(src, len, c);
     if constexpr (!kForward && kTail16<C>) return pickTail<U>(pairTail(src, len, c), n);
