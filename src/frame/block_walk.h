@@ -153,12 +153,17 @@ NUQ_LANE Bits stepHits(const C& c, const typename C::Unit* p) {
   return hits<C>(c.lanes(p));
 }
 
-// The tail mask of lanes, for the backward picks: the hit mask in reverse
-// order, bit k for the byte k places before the end of the step, so that
-// the last hit is the lowest bit (a forward bit scan: bsr, the backward
-// one, is slow on some processors).
+// The tail mask of lanes, for the backward picks: on 64-bit targets the hit
+// mask in reverse order, bit k for the byte k places before the end of the
+// step, so that the last hit is the lowest bit (a forward bit scan: bsr, the
+// backward one, takes several cycles on some processors); on 32-bit ones
+// the hit mask itself (the reversal's constant would cost the exports a
+// base register for position-independent code, set up on every call).
+inline constexpr bool kTailReversed = sizeof(void*) == 8;
+
 template <class C>
 NUQ_LANE Bits tailHits(Reg l) {
+  if constexpr (!kTailReversed) return hits<C>(l);
   const Bits m = lanes::bitsReversed(l);
   if constexpr (C::kComplement)
     return ~m & kFullBits;
@@ -184,6 +189,7 @@ NUQ_LANE int32_t stepFirst(Bits m) {
 }
 template <class C>
 NUQ_LANE int32_t stepLast(Bits tail) {
+  if constexpr (!kTailReversed) return highestBit(tail) / kBitsPer<C>;
   return C::kStep - 1 - static_cast<int32_t>(std::countr_zero(tail)) / kBitsPer<C>;
 }
 
@@ -204,7 +210,7 @@ NUQ_LANE uint32_t hits16(const C& c, lanes::x16::R x) {
 // Whether the classifier's 16-byte lanes give a tail mask (bit k for byte
 // 15 - k) as cheaply as a hit mask: those without a bit mask of their own.
 template <class C>
-inline constexpr bool kTail16 = !requires(const C& c, lanes::x16::R x) { c.bits16(x); };
+inline constexpr bool kTail16 = kTailReversed && !requires(const C& c, lanes::x16::R x) { c.bits16(x); };
 
 template <class C>
 NUQ_LANE uint32_t tailHits16(const C& c, lanes::x16::R x) {
@@ -344,10 +350,14 @@ NUQ_LANE int32_t inPass(const typename C::Unit* src, int32_t len, const C& c) {
         const Pair m = hits<C>(la) | static_cast<Pair>(hits<C>(lb)) << ((len - E) * kBitsPer<C>);
         if (m == 0) return -1;
         return static_cast<int32_t>(std::countr_zero(m)) / kBitsPer<C>;
-      } else {
+      } else if constexpr (kTailReversed) {
         const Pair m = tailHits<C>(lb) | static_cast<Pair>(tailHits<C>(la)) << ((len - E) * kBitsPer<C>);
         if (m == 0) return -1;
         return len - 1 - static_cast<int32_t>(std::countr_zero(m)) / kBitsPer<C>;
+      } else {
+        const Pair m = hits<C>(la) | static_cast<Pair>(hits<C>(lb)) << ((len - E) * kBitsPer<C>);
+        if (m == 0) return -1;
+        return highestBit(m) / kBitsPer<C>;
       }
     } else {
       const Bits a = kForward ? hits<C>(la) : tailHits<C>(la);
@@ -431,26 +441,39 @@ NUQ_LANE int32_t pickTail(uint32_t tail, uint32_t n) {
   return tail != 0 ? static_cast<int32_t>(n) - 1 - static_cast<int32_t>(__builtin_ctz(tail)) / kPer : -1;
 }
 
+// Strings of up to 32 bytes (kTiny<C> elements); -1 where none is looked
+// for. On 32-bit targets the backward paths keep the bit scan: the reversal's
+// constant would take the export a base register for position-independent
+// code, and with it a frame.
+template <class C>
+inline constexpr int32_t kTiny = static_cast<int32_t>(32 / sizeof(typename C::Unit));
+
+template <bool kForward, class C>
+NUQ_LANE int32_t inShort(const typename C::Unit* src, int32_t len, const C& c) {
+  using U = typename C::Unit;
+  constexpr uint32_t kHalf = 16 / sizeof(U);  // elements of 16 bytes
+  constexpr bool kTail = !kForward && kTail16<C> && sizeof(void*) == 8;
+  const uint32_t n = static_cast<uint32_t>(len);
+  if (n >= kHalf) [[likely]] {
+    if constexpr (kTail) return pickTail<U>(halvesTail(src, len, c), n);
+    return pickMask<kForward, U>(halvesHits(src, len, c));
+  }
+  if (n < 4 / sizeof(U)) [[unlikely]]
+    return inTiny<kForward>(src, len, c);
+  if constexpr (kTail) return pickTail<U>(pairTail(src, len, c), n);
+  return pickMask<kForward, U>(pairHits(src, len, c));
+}
+
 // The walk of strings up to kShort<C>, and longer() beyond.
 template <bool kForward, class C, class Longer>
 NUQ_LANE int32_t scan(const typename C::Unit* src, int32_t len, const C& c, Longer longer) {
   using U = typename C::Unit;
   constexpr uint32_t kPairMax = 32 / sizeof(U);  // elements of the 16-byte pair paths
-  constexpr uint32_t kHalf = 16 / sizeof(U);  // elements of 16 bytes
-  const uint32_t n = static_cast<uint32_t>(len);
   // Up to 32 bytes, each class a branch off one chain of compares, with no
   // branch on the result: 16 to 32 bytes take two branches, neither taken;
   // shorter strings one more. Longer strings leave first, as a whole.
-  if (n <= kPairMax) [[likely]] {
-    if (n >= kHalf) [[likely]] {
-      if constexpr (!kForward && kTail16<C>) return pickTail<U>(halvesTail(src, len, c), n);
-      return pickMask<kForward, U>(halvesHits(src, len, c));
-    }
-    if (n < 4 / sizeof(U)) [[unlikely]]
-      return inTiny<kForward>(src, len, c);
-    if constexpr (!kForward && kTail16<C>) return pickTail<U>(pairTail(src, len, c), n);
-    return pickMask<kForward, U>(pairHits(src, len, c));
-  }
+  if (static_cast<uint32_t>(len) <= kPairMax) [[likely]]
+    return inShort<kForward>(src, len, c);
   if constexpr (C::kStep > static_cast<int32_t>(kPairMax)) {
     if (len <= static_cast<int32_t>(2 * kPairMax)) return inQuad<kForward>(src, len, c);
   }
