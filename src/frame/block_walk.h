@@ -606,9 +606,10 @@ NUQ_LANE int32_t backwardLong(const typename C::Unit* src, int32_t len, const C&
 // so that the export keeps nothing of the classifier across the call.
 // Internal to each kernel's unit (static), as a function of the unit's own
 // would be: the compiler then knows both sides of the call, which on 32-bit
-// targets keeps the export's frame the simpler one.
+// targets keeps the export's frame the simpler one. It starts on a 64-byte
+// line, so that where its loops fall does not move with the code before it.
 template <bool kForward, class C, class... A>
-[[gnu::noinline]] static int32_t inPasses(const typename C::Unit* src, int32_t len, A... args) {
+[[gnu::noinline, gnu::aligned(64)]] static int32_t inPasses(const typename C::Unit* src, int32_t len, A... args) {
   const C c{args...};
   if constexpr (kForward)
     return forwardLong(src, len, c);
