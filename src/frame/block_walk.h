@@ -138,14 +138,20 @@ NUQ_LANE Reg merge(Reg a, Reg b, Reg c, Reg d) {
   return merge<C>(merge<C>(a, b), merge<C>(c, d));
 }
 
+// The hits of a lane mask m of `full`'s bits: its set bits, or for a
+// complement classifier its clear ones.
+template <class C, class M>
+NUQ_LANE M marked(M m, M full) {
+  if constexpr (C::kComplement)
+    return ~m & full;
+  else
+    return m;
+}
+
 // The hit mask of lanes: a bit for each byte of an element looked for.
 template <class C>
 NUQ_LANE Bits hits(Reg l) {
-  const Bits m = lanes::bits(l);
-  if constexpr (C::kComplement)
-    return ~m & kFullBits;
-  else
-    return m;
+  return marked<C>(lanes::bits(l), kFullBits);
 }
 
 template <class C>
@@ -164,11 +170,7 @@ inline constexpr bool kTailReversed = sizeof(void*) == 8;
 template <class C>
 NUQ_LANE Bits tailHits(Reg l) {
   if constexpr (!kTailReversed) return hits<C>(l);
-  const Bits m = lanes::bitsReversed(l);
-  if constexpr (C::kComplement)
-    return ~m & kFullBits;
-  else
-    return m;
+  return marked<C>(lanes::bitsReversed(l), kFullBits);
 }
 template <class C>
 NUQ_LANE Bits stepTailHits(const C& c, const typename C::Unit* p) {
@@ -201,10 +203,7 @@ NUQ_LANE uint32_t hits16(const C& c, lanes::x16::R x) {
     m = c.bits16(x);
   else
     m = lanes::x16::bits(c.lanes16(x));
-  if constexpr (C::kComplement)
-    return ~m & 0xFFFFu;
-  else
-    return m;
+  return marked<C>(m, 0xFFFFu);
 }
 
 // Whether the classifier's 16-byte lanes give a tail mask (bit k for byte
@@ -214,11 +213,7 @@ inline constexpr bool kTail16 = kTailReversed && !requires(const C& c, lanes::x1
 
 template <class C>
 NUQ_LANE uint32_t tailHits16(const C& c, lanes::x16::R x) {
-  const uint32_t m = lanes::x16::bitsReversed(c.lanes16(x));
-  if constexpr (C::kComplement)
-    return ~m & 0xFFFFu;
-  else
-    return m;
+  return marked<C>(lanes::x16::bitsReversed(c.lanes16(x)), 0xFFFFu);
 }
 
 // -- short paths ----------------------------------------------------------
