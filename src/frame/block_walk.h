@@ -47,8 +47,10 @@
 //     len >= kPass<C>; also inline, so that a kernel may put blocks of its
 //     own in front of them. inPasses<kForward, C>(src, len, args...): the
 //     same out of line, for the classifier C{args...}.
-//   stepHits, stepFirst, stepLast: one step's hit mask and its first or last
-//     element, for the kernels' own inline blocks in front of their loops.
+//   stepHits, stepTailHits, stepFirst, stepLast: one step's hit mask, its
+//     tail mask (reversed, for the backward picks), the first hit of the one,
+//     the last of the other: for the kernels' own inline blocks in front of
+//     their loops.
 //
 // The paths (E = kStep elements, a pass P = 4 steps), by the string's bytes b:
 //   - b < 4: the first, middle and last element, one at a time;
@@ -136,19 +138,43 @@ NUQ_LANE Reg merge(Reg a, Reg b, Reg c, Reg d) {
   return merge<C>(merge<C>(a, b), merge<C>(c, d));
 }
 
+// The hits of a lane mask m of `full`'s bits: its set bits, or for a
+// complement classifier its clear ones.
+template <class C, class M>
+NUQ_LANE M marked(M m, M full) {
+  if constexpr (C::kComplement)
+    return ~m & full;
+  else
+    return m;
+}
+
 // The hit mask of lanes: a bit for each byte of an element looked for.
 template <class C>
 NUQ_LANE Bits hits(Reg l) {
-  const Bits m = lanes::bits(l);
-  if constexpr (C::kComplement)
-    return ~m & kFullBits;
-  else
-    return m;
+  return marked<C>(lanes::bits(l), kFullBits);
 }
 
 template <class C>
 NUQ_LANE Bits stepHits(const C& c, const typename C::Unit* p) {
   return hits<C>(c.lanes(p));
+}
+
+// The tail mask of lanes, for the backward picks: on 64-bit targets the hit
+// mask in reverse order, bit k for the byte k places before the end of the
+// step, so that the last hit is the lowest bit (a forward bit scan: bsr, the
+// backward one, takes several cycles on some processors); on 32-bit ones
+// the hit mask itself (the reversal's constant would cost the exports a
+// base register for position-independent code, set up on every call).
+inline constexpr bool kTailReversed = sizeof(void*) == 8;
+
+template <class C>
+NUQ_LANE Bits tailHits(Reg l) {
+  if constexpr (!kTailReversed) return hits<C>(l);
+  return marked<C>(lanes::bitsReversed(l), kFullBits);
+}
+template <class C>
+NUQ_LANE Bits stepTailHits(const C& c, const typename C::Unit* p) {
+  return tailHits<C>(c.lanes(p));
 }
 
 // Index of the highest set bit of a mask that is not 0: one bit scan (bsr,
@@ -157,14 +183,16 @@ NUQ_LANE Bits stepHits(const C& c, const typename C::Unit* p) {
 NUQ_LANE int32_t highestBit(uint32_t m) { return 31 ^ __builtin_clz(m); }
 NUQ_LANE int32_t highestBit(uint64_t m) { return 63 ^ __builtin_clzll(m); }
 
-// Element of the lowest (highest) bit of a step's hit mask that is not 0.
+// Element of the lowest bit of a step's hit mask that is not 0; of the
+// lowest bit of a step's tail mask that is not 0 (its last hit).
 template <class C>
 NUQ_LANE int32_t stepFirst(Bits m) {
   return static_cast<int32_t>(std::countr_zero(m)) / kBitsPer<C>;
 }
 template <class C>
-NUQ_LANE int32_t stepLast(Bits m) {
-  return highestBit(m) / kBitsPer<C>;
+NUQ_LANE int32_t stepLast(Bits tail) {
+  if constexpr (!kTailReversed) return highestBit(tail) / kBitsPer<C>;
+  return C::kStep - 1 - static_cast<int32_t>(std::countr_zero(tail)) / kBitsPer<C>;
 }
 
 // The hit mask of a 16-byte register: bit b for byte b (16 bits).
@@ -175,10 +203,17 @@ NUQ_LANE uint32_t hits16(const C& c, lanes::x16::R x) {
     m = c.bits16(x);
   else
     m = lanes::x16::bits(c.lanes16(x));
-  if constexpr (C::kComplement)
-    return ~m & 0xFFFFu;
-  else
-    return m;
+  return marked<C>(m, 0xFFFFu);
+}
+
+// Whether the classifier's 16-byte lanes give a tail mask (bit k for byte
+// 15 - k) as cheaply as a hit mask: those without a bit mask of their own.
+template <class C>
+inline constexpr bool kTail16 = kTailReversed && !requires(const C& c, lanes::x16::R x) { c.bits16(x); };
+
+template <class C>
+NUQ_LANE uint32_t tailHits16(const C& c, lanes::x16::R x) {
+  return marked<C>(lanes::x16::bitsReversed(c.lanes16(x)), 0xFFFFu);
 }
 
 // -- short paths ----------------------------------------------------------
@@ -220,6 +255,26 @@ NUQ_LANE uint32_t pairHits(const typename C::Unit* src, int32_t len, const C& c)
   return x16::joinPair<8>(hits16(c, x16::load8Pair(p, p + b - 8)), b);
 }
 
+// The tail masks of the same loads (kTail16<C>): bit k for byte b - 1 - k
+// of the string's b bytes. Reversed, the register of two loads holds the
+// reversed string's first and last bytes in the same places as the string's
+// own (4-byte pairs: in its high 8 bytes).
+template <class C>
+NUQ_LANE uint32_t halvesTail(const typename C::Unit* src, int32_t len, const C& c) {
+  namespace x16 = lanes::x16;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(src);
+  const uint32_t b = static_cast<uint32_t>(len) * sizeof(typename C::Unit);
+  return tailHits16(c, x16::load(p + b - 16)) | tailHits16(c, x16::load(p)) << (b - 16);
+}
+template <class C>
+NUQ_LANE uint32_t pairTail(const typename C::Unit* src, int32_t len, const C& c) {
+  namespace x16 = lanes::x16;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(src);
+  const uint32_t b = static_cast<uint32_t>(len) * sizeof(typename C::Unit);
+  if (b < 8) return x16::joinPair<4>(tailHits16(c, x16::load4Pair(p, p + b - 4)) >> 8, b);
+  return x16::joinPair<8>(tailHits16(c, x16::load8Pair(p, p + b - 8)), b);
+}
+
 // 32 to 64 bytes, for classifiers whose step is longer than 32 bytes: four
 // 16-byte loads, two at each end.
 template <bool kForward, class C>
@@ -239,7 +294,7 @@ NUQ_LANE int32_t inQuad(const typename C::Unit* src, int32_t len, const C& c) {
 }
 
 // The pick of the first (last) hit of two steps' masks a (at 0) and b (at
-// `at`), of which one is not 0.
+// `at`), of which one is not 0: hit masks forward, tail masks backward.
 template <bool kForward, class C>
 NUQ_LANE int32_t pickTwo(Bits a, Bits b, int32_t at) {
   if constexpr (kForward)
@@ -251,19 +306,14 @@ NUQ_LANE int32_t pickTwo(Bits a, Bits b, int32_t at) {
 // Index of the first (last) hit in four steps of lanes at 0, E, at2 and
 // at2 + E (at2 >= E), of which one holds one. Forward, where a mask of two
 // steps fits a register (128-bit classes; 256-bit ones on 64-bit targets),
-// one select picks the answer; otherwise, and backward (the highest bit
-// takes a bit scan that the select does not hide), one test on a pair picks
-// it, a second the step.
+// one select picks the answer; otherwise, and backward (four tail masks
+// would cost a shuffle each), one test on a pair picks it, a second the
+// step.
 template <bool kForward, class C>
 NUQ_LANE int32_t pickFour(Reg l0, Reg l1, Reg l2, Reg l3, int32_t at2) {
   constexpr int32_t E = C::kStep;
   using Pair = std::conditional_t<kBytes == 16, uint32_t, uint64_t>;
-  if constexpr (!kForward && kBytes == 16) {
-    // Backward with 32-bit pair masks: the select as well.
-    const uint32_t lo = hits<C>(l0) | hits<C>(l1) << kBytes;
-    const uint32_t hi = hits<C>(l2) | hits<C>(l3) << kBytes;
-    return hi ? at2 + highestBit(hi) / kBitsPer<C> : highestBit(lo) / kBitsPer<C>;
-  } else if constexpr (kForward && sizeof(Pair) <= sizeof(void*)) {
+  if constexpr (kForward && sizeof(Pair) <= sizeof(void*)) {
     const Pair lo = hits<C>(l0) | static_cast<Pair>(hits<C>(l1)) << kBytes;
     const Pair hi = hits<C>(l2) | static_cast<Pair>(hits<C>(l3)) << kBytes;
     return lo ? static_cast<int32_t>(std::countr_zero(lo)) / kBitsPer<C>
@@ -272,8 +322,9 @@ NUQ_LANE int32_t pickFour(Reg l0, Reg l1, Reg l2, Reg l3, int32_t at2) {
     if (hits<C>(merge<C>(l0, l1))) return pickTwo<true, C>(hits<C>(l0), hits<C>(l1), E);
     return at2 + pickTwo<true, C>(hits<C>(l2), hits<C>(l3), E);
   } else {
-    if (hits<C>(merge<C>(l2, l3))) return at2 + pickTwo<false, C>(hits<C>(l2), hits<C>(l3), E);
-    return pickTwo<false, C>(hits<C>(l0), hits<C>(l1), E);
+    const auto two = [](Bits a, Bits b) { return b ? E + highestBit(b) / kBitsPer<C> : highestBit(a) / kBitsPer<C>; };
+    if (hits<C>(merge<C>(l2, l3))) return at2 + two(hits<C>(l2), hits<C>(l3));
+    return two(hits<C>(l0), hits<C>(l1));
   }
 }
 
@@ -282,20 +333,30 @@ template <bool kForward, class C>
 NUQ_LANE int32_t inPass(const typename C::Unit* src, int32_t len, const C& c) {
   constexpr int32_t E = C::kStep;
   const auto* end = src + len;
-  if (len <= 2 * E) {
-    const Bits a = stepHits(c, src);
-    const Bits b = stepHits(c, end - E);
+  if (len <= 2 * E) [[unlikely]] {
+    const Reg la = c.lanes(src);
+    const Reg lb = c.lanes(end - E);
     using Pair = std::conditional_t<kBytes == 16, uint32_t, uint64_t>;
     if constexpr (sizeof(Pair) <= sizeof(void*)) {
-      // Both masks joined in one register, as the string's bytes: one test,
-      // one bit scan, no branch on which step holds the hit.
-      const Pair m = a | static_cast<Pair>(b) << ((len - E) * kBitsPer<C>);
-      if (m == 0) return -1;
-      if constexpr (kForward)
+      // Both masks joined in one register, as the string's bytes (backward
+      // the tail masks, as the reversed string's): one test, one bit scan,
+      // no branch on which step holds the hit.
+      if constexpr (kForward) {
+        const Pair m = hits<C>(la) | static_cast<Pair>(hits<C>(lb)) << ((len - E) * kBitsPer<C>);
+        if (m == 0) return -1;
         return static_cast<int32_t>(std::countr_zero(m)) / kBitsPer<C>;
-      else
+      } else if constexpr (kTailReversed) {
+        const Pair m = tailHits<C>(lb) | static_cast<Pair>(tailHits<C>(la)) << ((len - E) * kBitsPer<C>);
+        if (m == 0) return -1;
+        return len - 1 - static_cast<int32_t>(std::countr_zero(m)) / kBitsPer<C>;
+      } else {
+        const Pair m = hits<C>(la) | static_cast<Pair>(hits<C>(lb)) << ((len - E) * kBitsPer<C>);
+        if (m == 0) return -1;
         return highestBit(m) / kBitsPer<C>;
+      }
     } else {
+      const Bits a = kForward ? hits<C>(la) : tailHits<C>(la);
+      const Bits b = kForward ? hits<C>(lb) : tailHits<C>(lb);
       if ((a | b) == 0) return -1;
       return pickTwo<kForward, C>(a, b, len - E);
     }
@@ -335,7 +396,7 @@ NUQ_LANE int32_t inTwoPasses(const typename C::Unit* src, int32_t len, const C& 
   if constexpr (sizeof(void*) == 4) {
     if (rest <= E) {
       // One step at the other end, reaching into the pass.
-      const Bits m = stepHits(c, kForward ? src + len - E : src);
+      const Bits m = kForward ? stepHits(c, src + len - E) : stepTailHits(c, src);
       if (m == 0) return -1;
       return kForward ? len - E + stepFirst<C>(m) : stepLast<C>(m);
     }
@@ -355,31 +416,61 @@ NUQ_LANE int32_t inTwoPasses(const typename C::Unit* src, int32_t len, const C& 
   }
 }
 
+// The first (last) element of a mask of a string's bytes (bit b for byte
+// b), or -1 when it is 0: a select, not a branch, so that the short paths
+// end in one straight run.
+template <bool kForward, class U>
+NUQ_LANE int32_t pickMask(uint32_t m) {
+  constexpr int32_t kPer = static_cast<int32_t>(sizeof(U));
+  if constexpr (kForward)
+    return m != 0 ? static_cast<int32_t>(__builtin_ctz(m)) / kPer : -1;
+  else
+    return m != 0 ? highestBit(m) / kPer : -1;
+}
+
+// The last element of a string of n elements from its tail mask (bit k for
+// its byte k places before the end), or -1 when it is 0.
+template <class U>
+NUQ_LANE int32_t pickTail(uint32_t tail, uint32_t n) {
+  constexpr int32_t kPer = static_cast<int32_t>(sizeof(U));
+  return tail != 0 ? static_cast<int32_t>(n) - 1 - static_cast<int32_t>(__builtin_ctz(tail)) / kPer : -1;
+}
+
+// Strings of up to 32 bytes (kTiny<C> elements); -1 where none is looked
+// for. On 32-bit targets the backward paths keep the bit scan: the reversal's
+// constant would take the export a base register for position-independent
+// code, and with it a frame.
+template <class C>
+inline constexpr int32_t kTiny = static_cast<int32_t>(32 / sizeof(typename C::Unit));
+
+template <bool kForward, class C>
+NUQ_LANE int32_t inShort(const typename C::Unit* src, int32_t len, const C& c) {
+  using U = typename C::Unit;
+  constexpr uint32_t kHalf = 16 / sizeof(U);  // elements of 16 bytes
+  constexpr bool kTail = !kForward && kTail16<C> && sizeof(void*) == 8;
+  const uint32_t n = static_cast<uint32_t>(len);
+  if (n >= kHalf) [[likely]] {
+    if constexpr (kTail) return pickTail<U>(halvesTail(src, len, c), n);
+    return pickMask<kForward, U>(halvesHits(src, len, c));
+  }
+  if (n < 4 / sizeof(U)) [[unlikely]]
+    return inTiny<kForward>(src, len, c);
+  if constexpr (kTail) return pickTail<U>(pairTail(src, len, c), n);
+  return pickMask<kForward, U>(pairHits(src, len, c));
+}
+
 // The walk of strings up to kShort<C>, and longer() beyond.
 template <bool kForward, class C, class Longer>
 NUQ_LANE int32_t scan(const typename C::Unit* src, int32_t len, const C& c, Longer longer) {
   using U = typename C::Unit;
-  constexpr int32_t kPairMax = static_cast<int32_t>(32 / sizeof(U));  // elements of the 16-byte pair paths
-  constexpr uint32_t kHalf = 16 / sizeof(U);  // elements of 16 bytes
-  const uint32_t n = static_cast<uint32_t>(len);
-  // Up to 32 bytes, each class a branch off one chain of compares, so
-  // that none takes more than one branch on its way (16 to 32 bytes none):
-  // below 4 bytes, below 16, the rest. Longer strings leave first, as a
-  // whole.
-  if (n <= static_cast<uint32_t>(kPairMax)) [[likely]] {
-    if (n < 4 / sizeof(U)) [[unlikely]]
-      return inTiny<kForward>(src, len, c);
-    if (n < kHalf) [[unlikely]] {
-      const uint32_t m = pairHits(src, len, c);
-      if (m == 0) return -1;
-      return kForward ? lanes::firstIn<U>(m) : lanes::lastIn<U>(m);
-    }
-    const uint32_t m = halvesHits(src, len, c);
-    if (m == 0) return -1;
-    return kForward ? lanes::firstIn<U>(m) : lanes::lastIn<U>(m);
-  }
-  if constexpr (C::kStep > kPairMax) {
-    if (len <= 2 * kPairMax) return inQuad<kForward>(src, len, c);
+  constexpr uint32_t kPairMax = 32 / sizeof(U);  // elements of the 16-byte pair paths
+  // Up to 32 bytes, each class a branch off one chain of compares, with no
+  // branch on the result: 16 to 32 bytes take two branches, neither taken;
+  // shorter strings one more. Longer strings leave first, as a whole.
+  if (static_cast<uint32_t>(len) <= kPairMax) [[likely]]
+    return inShort<kForward>(src, len, c);
+  if constexpr (C::kStep > static_cast<int32_t>(kPairMax)) {
+    if (len <= static_cast<int32_t>(2 * kPairMax)) return inQuad<kForward>(src, len, c);
   }
   if (len <= kPass<C>) [[likely]]
     return inPass<kForward>(src, len, c);
@@ -420,9 +511,15 @@ NUQ_LANE int32_t inHitPass(const C& c, const typename C::Unit* p) {
   constexpr int32_t E = C::kStep;
   constexpr int32_t kNear = kForward ? 0 : 2 * E;  // the half looked into first
   constexpr int32_t kFar = 2 * E - kNear;
+  constexpr auto step = [](const C& k, const typename C::Unit* q) {
+    if constexpr (kForward)
+      return stepHits(k, q);
+    else
+      return stepTailHits(k, q);
+  };
   if (hits<C>(merge<C>(c.lanes(p + kNear), c.lanes(p + kNear + E))))
-    return kNear + pickTwo<kForward, C>(stepHits(c, p + kNear), stepHits(c, p + kNear + E), E);
-  return kFar + pickTwo<kForward, C>(stepHits(c, p + kFar), stepHits(c, p + kFar + E), E);
+    return kNear + pickTwo<kForward, C>(step(c, p + kNear), step(c, p + kNear + E), E);
+  return kFar + pickTwo<kForward, C>(step(c, p + kFar), step(c, p + kFar + E), E);
 }
 
 // On the hit path of a pass loop: the lanes are loaded and compared again
@@ -504,9 +601,10 @@ NUQ_LANE int32_t backwardLong(const typename C::Unit* src, int32_t len, const C&
 // so that the export keeps nothing of the classifier across the call.
 // Internal to each kernel's unit (static), as a function of the unit's own
 // would be: the compiler then knows both sides of the call, which on 32-bit
-// targets keeps the export's frame the simpler one.
+// targets keeps the export's frame the simpler one. It starts on a 64-byte
+// line, so that where its loops fall does not move with the code before it.
 template <bool kForward, class C, class... A>
-[[gnu::noinline]] static int32_t inPasses(const typename C::Unit* src, int32_t len, A... args) {
+[[gnu::noinline, gnu::aligned(64)]] static int32_t inPasses(const typename C::Unit* src, int32_t len, A... args) {
   const C c{args...};
   if constexpr (kForward)
     return forwardLong(src, len, c);

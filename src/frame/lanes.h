@@ -234,6 +234,11 @@ NUQ_LANE R minU(R a, R b) {  // unsigned (SSE4.1 for 16-bit lanes)
   else
     return _mm_min_epu16(a, b);
 }
+// The byte mask in reverse order: bit k for byte 15 - k (pshufb, SSSE3).
+NUQ_LANE uint32_t bitsReversed(R v) {
+  const R rev = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_shuffle_epi8(v, rev)));
+}
 // Whether every bit of a & b is clear (ptest).
 NUQ_LANE bool noneBoth(R a, R b) { return _mm_testz_si128(a, b) != 0; }
 // Per byte: b where sel's byte has its top bit set, a elsewhere (SSE4.1).

@@ -85,6 +85,13 @@ NUQ_LANE Reg narrow16(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
 // Added for the families (each family its own section, so that merges of
 // families touch different lines):
 // -- search --
+// The byte mask in reverse order: bit k for byte kBytes - 1 - k, so that a
+// forward bit scan finds the last byte; bsr, the backward scan, takes
+// several cycles on some processors (pshufb, SSSE3).
+NUQ_LANE Bits bitsReversed(Reg v) {
+  const Reg rev = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  return static_cast<Bits>(_mm_movemask_epi8(_mm_shuffle_epi8(v, rev)));
+}
 // -- set search --
 // 16-bit lanes of a and b to bytes with signed or unsigned saturation:
 // a0-7, b0-7, already in element order (inOrder and packedOrder keep it).

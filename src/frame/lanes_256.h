@@ -87,6 +87,16 @@ NUQ_LANE Reg narrow16(Reg a, Reg b) {
 // Added for the families (each family its own section, so that merges of
 // families touch different lines):
 // -- search --
+// The byte mask in reverse order: bit k for byte kBytes - 1 - k, so that a
+// forward bit scan (tzcnt) finds the last byte; bsr, the backward scan, takes
+// several cycles on some processors. Each 16-byte lane reversed by vpshufb,
+// then the mask's halves swapped.
+NUQ_LANE Bits bitsReversed(Reg v) {
+  const Reg rev = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
+                                   15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const uint32_t m = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_shuffle_epi8(v, rev)));
+  return m >> 16 | m << 16;
+}
 // -- set search --
 // 16-bit lanes of a and b to bytes with signed or unsigned saturation, per
 // 16-byte lane: a0-7, b0-7, a8-15, b8-15 (inOrder puts them in element

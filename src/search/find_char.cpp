@@ -14,16 +14,23 @@ namespace {
   return nuqStatusOk;
 }
 
+// Both pointers in one test: one branch where the fold of the frame takes
+// two (the status is the same).
+template <class U>
+[[gnu::always_inline]] inline NuqStatus checkBoth(const U* src, const int32_t* pos) {
+  return (src == nullptr) | (pos == nullptr) ? nuqStatusNullPointer : nuqStatusOk;
+}
+
 template <class U>
 NuqStatus findCharFirst(const U* src, int32_t len, uint32_t value, int32_t* pos) {
-  if (NuqStatus st = checkPointers(src, pos)) return st;
+  if (NuqStatus st = checkBoth(src, pos)) return st;
   if (NuqStatus st = checkLengths(len)) return st;
   if constexpr (sizeof(U) == 2) {
     return findCharOnce(src, len, value, pos);
   } else {
     *pos = -1;
-    if (len == 0) return nuqStatusOk;
-    // The index, or -1 again: the same output, and no branch on the result.
+    // The index, or -1 again (also at length 0, which the walk answers
+    // without a load): the same output, and no branch on the result.
     *pos = kern::findCharForward(src, len, unitOf<U>(value));
     return nuqStatusOk;
   }
@@ -31,10 +38,9 @@ NuqStatus findCharFirst(const U* src, int32_t len, uint32_t value, int32_t* pos)
 
 template <class U>
 NuqStatus findCharLast(const U* src, int32_t len, uint32_t value, int32_t* pos) {
-  if (NuqStatus st = checkPointers(src, pos)) return st;
+  if (NuqStatus st = checkBoth(src, pos)) return st;
   if (NuqStatus st = checkLengths(len)) return st;
   *pos = -1;
-  if (len == 0) return nuqStatusOk;
   *pos = kern::findCharBackward(src, len, unitOf<U>(value));
   return nuqStatusOk;
 }
@@ -47,18 +53,23 @@ NuqStatus findChar_16u(const uint16_t* src, int32_t len, uint32_t value, int32_t
 
 }  // namespace nuq
 
+#define NUQ_FIND_ALIGN [[gnu::aligned(64), gnu::optimize("no-crossjumping")]]
+
 extern "C" {
 
-NuqStatus NUQ_CALL nuqsFindC_8u(const uint8_t* src, int32_t len, uint32_t value, int32_t* pos) {
+// Each export starts on a 64-byte line: its short paths then lie in the
+// fewest lines and fetch windows, and no compare and branch pair that the
+// processor fuses straddles a line wherever the linker puts the unit.
+NUQ_FIND_ALIGN NuqStatus NUQ_CALL nuqsFindC_8u(const uint8_t* src, int32_t len, uint32_t value, int32_t* pos) {
   return nuq::findCharFirst(src, len, value, pos);
 }
-NuqStatus NUQ_CALL nuqsFindC_16u(const uint16_t* src, int32_t len, uint32_t value, int32_t* pos) {
+NUQ_FIND_ALIGN NuqStatus NUQ_CALL nuqsFindC_16u(const uint16_t* src, int32_t len, uint32_t value, int32_t* pos) {
   return nuq::findCharFirst(src, len, value, pos);
 }
-NuqStatus NUQ_CALL nuqsFindRevC_8u(const uint8_t* src, int32_t len, uint32_t value, int32_t* pos) {
+NUQ_FIND_ALIGN NuqStatus NUQ_CALL nuqsFindRevC_8u(const uint8_t* src, int32_t len, uint32_t value, int32_t* pos) {
   return nuq::findCharLast(src, len, value, pos);
 }
-NuqStatus NUQ_CALL nuqsFindRevC_16u(const uint16_t* src, int32_t len, uint32_t value, int32_t* pos) {
+NUQ_FIND_ALIGN NuqStatus NUQ_CALL nuqsFindRevC_16u(const uint16_t* src, int32_t len, uint32_t value, int32_t* pos) {
   return nuq::findCharLast(src, len, value, pos);
 }
 

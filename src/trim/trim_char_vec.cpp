@@ -69,7 +69,7 @@ template <class U>
            uint32_t opaque = c;
            asm("" : "+r"(opaque));
            const W w{static_cast<U>(opaque)};
-           if (const lanes::Bits m = walk::stepHits(w, src + n - E)) return n - E + walk::stepLast<W>(m);
+           if (const lanes::Bits m = walk::stepTailHits(w, src + n - E)) return n - E + walk::stepLast<W>(m);
            return walk::inPasses<false, W>(src, n, c);
          }) + 1;
 }
