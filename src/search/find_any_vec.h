@@ -20,6 +20,7 @@
 #include <cstddef>
 
 #include "frame/block_walk.h"
+#include "frame/frame.h"
 #include "frame/lanes.h"
 
 namespace nuq::NUQ_VARIANT {
@@ -101,11 +102,12 @@ template <class U, class V>
 
 // Lanes of v equal to one of set[0..setLen), setLen >= 1. The entries are
 // taken in groups that may overlap (a repeated compare changes nothing): 1
-// to 4 entries as set[0], set[(k - 1) / 2], set[k / 2] and set[k - 1], 5 to
-// 8 as two groups of 4, from 9 on groups of 8 with the last one ending at
-// setLen.
+// and 2 entries as set[0] and set[k - 1], 3 and 4 as set[0], set[(k - 1) /
+// 2], set[k / 2] and set[k - 1], 5 to 8 as two groups of 4, from 9 on
+// groups of 8 with the last one ending at setLen.
 template <class U, class V>
 [[gnu::always_inline]] inline V equalToAny(V v, const U* set, int32_t setLen) {
+  if (setLen <= 2) return orOf(equalTo(v, set), equalTo(v, set + setLen - 1));
   if (setLen <= 4)
     return orOf(orOf(equalTo(v, set), equalTo(v, set + ((setLen - 1) >> 1))),
                 orOf(equalTo(v, set + (setLen >> 1)), equalTo(v, set + setLen - 1)));
@@ -337,8 +339,27 @@ struct ImplicitSet {
 // Forward: the lowest index i < len; backward: the highest. Member: src[i]
 // equals an entry of set[0..setLen); otherwise it equals none. -1 when no
 // element qualifies. len, setLen >= 0; a set of length 0 has no members.
+//
+// scanSetShort: 1 <= len < setscan::kShort<U>, setLen >= 1, inline in the
+// caller. scanSetLong: len >= setscan::kShort<U>, the string compare walk's
+// short paths inline, its pass loops and the block walks out of line; the
+// search runs it out of line as a whole (setscan::searchLong).
 template <bool Forward, bool Member, class U>
-[[gnu::always_inline]] inline int32_t scanSet(const U* src, int32_t len, const U* set, int32_t setLen) {
+[[gnu::always_inline]] inline int32_t scanSetShort(const U* src, int32_t len, const U* set, int32_t setLen) {
+  if (len >= setscan::kShort<U>) __builtin_unreachable();
+  if (setscan::implicitFor<U>(len, setLen)) {
+    const lanes::x16::R entries = setscan::implicitEntries(set, setLen);
+    if (setscan::implicitUsable<U>(entries)) {
+      const setscan::ImplicitSet<U, Member> c{entries};
+      // Below kShort<U> the walk's own short paths take every length.
+      return walk::scan<Forward>(src, len, c, [] { __builtin_unreachable(); return -1; });
+    }
+  }
+  return setscan::scanShort<Forward, Member>(src, len, set, setLen);
+}
+
+template <bool Forward, bool Member, class U>
+[[gnu::always_inline]] inline int32_t scanSetLong(const U* src, int32_t len, const U* set, int32_t setLen) {
   if (setscan::implicitFor<U>(len, setLen)) {
     const lanes::x16::R entries = setscan::implicitEntries(set, setLen);
     if (setscan::implicitUsable<U>(entries)) {
@@ -346,12 +367,31 @@ template <bool Forward, bool Member, class U>
       return walk::scan<Forward>(src, len, c, [=] { return setscan::implicitBlocks<Forward, Member>(src, len, set, setLen); });
     }
   }
+  return setscan::scanBlocks<Forward, Member>(src, len, set, setLen);
+}
+
+template <bool Forward, bool Member, class U>
+[[gnu::always_inline]] inline int32_t scanSet(const U* src, int32_t len, const U* set, int32_t setLen) {
   if (len < setscan::kShort<U>) {
     if (len == 0) return -1;
     if (setLen == 0) return Member ? -1 : Forward ? 0 : len - 1;  // nothing is a member
-    return setscan::scanShort<Forward, Member>(src, len, set, setLen);
+    return scanSetShort<Forward, Member>(src, len, set, setLen);
   }
-  return setscan::scanBlocks<Forward, Member>(src, len, set, setLen);
+  return scanSetLong<Forward, Member>(src, len, set, setLen);
 }
+
+namespace setscan {
+
+// The search over len >= kShort<U> elements with its result stored to *pos
+// when there is one, the exports' jump targets: searchLong for the sets
+// that implicitFor(len, setLen) picks (find_any_walk_vec.cpp), searchBlocks for the
+// others (the block walks, find_any_vec.cpp). Two functions, so that the
+// entry compares of small sets run without the frame of the other walks.
+template <bool Forward, class U>
+NuqStatus searchLong(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos);
+template <bool Forward, class U>
+NuqStatus searchBlocks(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos);
+
+}  // namespace setscan
 
 }  // namespace nuq::NUQ_VARIANT
