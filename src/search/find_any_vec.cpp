@@ -725,16 +725,28 @@ int32_t scanBlocks(const U* src, int32_t len, const U* set, int32_t setLen) {
 }
 
 template <bool Forward, class U>
-NuqStatus searchBlocks(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
+NuqStatus NUQ_CALL searchBlocks(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
   const int32_t i = blocksOf<Forward, true>(src, len, set, setLen);
   if (i >= 0) *pos = i;
   return nuqStatusOk;
 }
 
-template NuqStatus searchBlocks<true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
-template NuqStatus searchBlocks<false, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
-template NuqStatus searchBlocks<true, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
-template NuqStatus searchBlocks<false, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
+template <bool Forward, class U>
+NuqStatus NUQ_CALL searchShort(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
+  if (setLen == 0) return nuqStatusOk;
+  const int32_t i = scanSetShort<Forward, true>(src, len, set, setLen);
+  if (i >= 0) *pos = i;
+  return nuqStatusOk;
+}
+
+template NuqStatus NUQ_CALL searchShort<true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchShort<false, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchShort<true, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchShort<false, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchBlocks<true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchBlocks<false, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchBlocks<true, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchBlocks<false, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
 template int32_t scanBlocks<true, true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
 template int32_t scanBlocks<true, false, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
 template int32_t scanBlocks<false, true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
@@ -766,7 +778,17 @@ template <class U>
 // out-of-line search that stores the index itself.
 template <bool Forward, class U>
 [[gnu::always_inline]] inline NuqStatus searchTo(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
+  if constexpr (sizeof(void*) == 4) {
+    // 32-bit targets: the arguments of a jump are stored again to the stack
+    // and loaded from there by the callee (a store forwarding on each), and
+    // the out-of-line paths need frames of their own: one export with one
+    // frame costs less.
+    const int32_t i = scanSet<Forward, true>(src, len, set, setLen);
+    if (i >= 0) *pos = i;
+    return nuqStatusOk;
+  }
   if (len < setscan::kShort<U>) [[likely]] {
+    if (setLen > setscan::kInlineEntries<U>) return setscan::searchShort<Forward>(src, len, set, setLen, pos);
     if (setLen == 0) return nuqStatusOk;
     const int32_t i = scanSetShort<Forward, true>(src, len, set, setLen);
     if (i >= 0) *pos = i;

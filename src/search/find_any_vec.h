@@ -42,13 +42,13 @@ inline constexpr int32_t kShort = kBlock > 32 / static_cast<int32_t>(sizeof(U)) 
 
 // Sources of kShort<U> elements or more (out of line, find_any_vec.cpp).
 template <bool Forward, bool Member, class U>
-int32_t scanBlocks(const U* src, int32_t len, const U* set, int32_t setLen);
+[[gnu::visibility("hidden")]] int32_t scanBlocks(const U* src, int32_t len, const U* set, int32_t setLen);
 
 // Sources longer than the block walk's short paths with a set that the
 // string compare walk below takes (out of line, find_any_walk_vec.cpp, a
 // unit of its own so that the inlining in find_any_vec.cpp stays as it is).
 template <bool Forward, bool Member, class U>
-int32_t implicitBlocks(const U* src, int32_t len, const U* set, int32_t setLen);
+[[gnu::visibility("hidden")]] int32_t implicitBlocks(const U* src, int32_t len, const U* set, int32_t setLen);
 
 // The windows: up to 16 bytes in one 16-byte register, 16 to 32 bytes as
 // two 16-byte halves, two blocks (16-bit units, packed to one mask).
@@ -341,9 +341,8 @@ struct ImplicitSet {
 // element qualifies. len, setLen >= 0; a set of length 0 has no members.
 //
 // scanSetShort: 1 <= len < setscan::kShort<U>, setLen >= 1, inline in the
-// caller. scanSetLong: len >= setscan::kShort<U>, the string compare walk's
-// short paths inline, its pass loops and the block walks out of line; the
-// search runs it out of line as a whole (setscan::searchLong).
+// caller (the searches on 64-bit targets; longer sources go to
+// setscan::searchLong or searchBlocks below).
 template <bool Forward, bool Member, class U>
 [[gnu::always_inline]] inline int32_t scanSetShort(const U* src, int32_t len, const U* set, int32_t setLen) {
   if (len >= setscan::kShort<U>) __builtin_unreachable();
@@ -358,8 +357,11 @@ template <bool Forward, bool Member, class U>
   return setscan::scanShort<Forward, Member>(src, len, set, setLen);
 }
 
+// The whole scan inline, one walk of the string compare instruction for
+// every length it takes (the set trims, and the searches on 32-bit
+// targets).
 template <bool Forward, bool Member, class U>
-[[gnu::always_inline]] inline int32_t scanSetLong(const U* src, int32_t len, const U* set, int32_t setLen) {
+[[gnu::always_inline]] inline int32_t scanSet(const U* src, int32_t len, const U* set, int32_t setLen) {
   if (setscan::implicitFor<U>(len, setLen)) {
     const lanes::x16::R entries = setscan::implicitEntries(set, setLen);
     if (setscan::implicitUsable<U>(entries)) {
@@ -367,17 +369,12 @@ template <bool Forward, bool Member, class U>
       return walk::scan<Forward>(src, len, c, [=] { return setscan::implicitBlocks<Forward, Member>(src, len, set, setLen); });
     }
   }
-  return setscan::scanBlocks<Forward, Member>(src, len, set, setLen);
-}
-
-template <bool Forward, bool Member, class U>
-[[gnu::always_inline]] inline int32_t scanSet(const U* src, int32_t len, const U* set, int32_t setLen) {
   if (len < setscan::kShort<U>) {
     if (len == 0) return -1;
     if (setLen == 0) return Member ? -1 : Forward ? 0 : len - 1;  // nothing is a member
-    return scanSetShort<Forward, Member>(src, len, set, setLen);
+    return setscan::scanShort<Forward, Member>(src, len, set, setLen);
   }
-  return scanSetLong<Forward, Member>(src, len, set, setLen);
+  return setscan::scanBlocks<Forward, Member>(src, len, set, setLen);
 }
 
 namespace setscan {
@@ -387,10 +384,22 @@ namespace setscan {
 // that implicitFor(len, setLen) picks (find_any_walk_vec.cpp), searchBlocks for the
 // others (the block walks, find_any_vec.cpp). Two functions, so that the
 // entry compares of small sets run without the frame of the other walks.
+// They take the exports' calling convention, which a jump needs on 32-bit
+// targets (the callee pops the arguments there).
 template <bool Forward, class U>
-NuqStatus searchLong(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos);
+[[gnu::visibility("hidden")]] NuqStatus NUQ_CALL searchLong(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos);
 template <bool Forward, class U>
-NuqStatus searchBlocks(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos);
+[[gnu::visibility("hidden")]] NuqStatus NUQ_CALL searchBlocks(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos);
+
+// Short sources with sets of more than kInlineEntries<U> entries, whose
+// compares would not fit the registers of an export (32-bit targets have
+// eight vector registers): out of line, so that the exports' own short
+// paths need no stack frame, and on 32-bit targets reach the others by a
+// jump as well.
+template <class U>
+inline constexpr int32_t kInlineEntries = sizeof(U) == 1 ? 16 : 8;
+template <bool Forward, class U>
+[[gnu::visibility("hidden")]] NuqStatus NUQ_CALL searchShort(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos);
 
 }  // namespace setscan
 

@@ -37,7 +37,7 @@ template int32_t implicitBlocks<false, false, uint16_t>(const uint16_t*, int32_t
 
 // The pass loops with the store, for searchLong's jump.
 template <bool Forward, class U>
-[[gnu::noinline]] NuqStatus implicitBlocksTo(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
+[[gnu::noinline]] NuqStatus NUQ_CALL implicitBlocksTo(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
   const int32_t i = implicitBlocks<Forward, true>(src, len, set, setLen);
   if (i >= 0) *pos = i;
   return nuqStatusOk;
@@ -46,7 +46,7 @@ template <bool Forward, class U>
 // Every way on is a jump (the block walks, the pass loops) or inline code
 // without a call: no frame.
 template <bool Forward, class U>
-NuqStatus searchLong(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
+NuqStatus NUQ_CALL searchLong(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
   if (len < kShort<U> || setLen < 2) __builtin_unreachable();  // what implicitFor passes
   const x16::R entries = implicitEntries(set, setLen);
   if (!implicitUsable<U>(entries)) return searchBlocks<Forward>(src, len, set, setLen, pos);
@@ -60,9 +60,9 @@ NuqStatus searchLong(const U* src, int32_t len, const U* set, int32_t setLen, in
   return nuqStatusOk;
 }
 
-template NuqStatus searchLong<true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
-template NuqStatus searchLong<false, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
-template NuqStatus searchLong<true, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
-template NuqStatus searchLong<false, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchLong<true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchLong<false, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchLong<true, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchLong<false, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
 
 }  // namespace nuq::NUQ_VARIANT::setscan
