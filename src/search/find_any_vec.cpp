@@ -733,8 +733,9 @@ NuqStatus NUQ_CALL searchBlocks(const U* src, int32_t len, const U* set, int32_t
 
 template <bool Forward, class U>
 NuqStatus NUQ_CALL searchShort(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
-  if (setLen == 0) return nuqStatusOk;
-  const int32_t i = scanSetShort<Forward, true>(src, len, set, setLen);
+  // Sets beyond what the string compare walk takes.
+  if (len < 1 || len >= kShort<U> || setLen <= kInlineEntries<U>) __builtin_unreachable();
+  const int32_t i = scanShort<Forward, true>(src, len, set, setLen);
   if (i >= 0) *pos = i;
   return nuqStatusOk;
 }
@@ -788,13 +789,36 @@ template <bool Forward, class U>
     return nuqStatusOk;
   }
   if (len < setscan::kShort<U>) [[likely]] {
+    if constexpr (lanes::kWide) {
+      // 1 to 4 entries first, the sets that the string compare walk never
+      // takes here: no other test on their way.
+      if (static_cast<uint32_t>(setLen - 1) < 4) {
+        const int32_t i = setscan::scanShort<Forward, true, true>(src, len, set, setLen);
+        if (i >= 0) *pos = i;
+        return nuqStatusOk;
+      }
+    }
     if (setLen > setscan::kInlineEntries<U>) return setscan::searchShort<Forward>(src, len, set, setLen, pos);
     if (setLen == 0) return nuqStatusOk;
     const int32_t i = scanSetShort<Forward, true>(src, len, set, setLen);
     if (i >= 0) *pos = i;
     return nuqStatusOk;
   }
-  if (setscan::implicitFor<U>(len, setLen)) return setscan::searchLong<Forward>(src, len, set, setLen, pos);
+  if (setscan::implicitFor<U>(len, setLen)) {
+    // Up to two of the walk's steps inline (64 bytes on the 256-bit
+    // classes), the rest by a jump.
+    constexpr int32_t kInlineUpTo = 2 * lanes::kBlock<U>;
+    if (len > kInlineUpTo) return setscan::searchLong<Forward>(src, len, set, setLen, pos);
+    const lanes::x16::R entries = setscan::implicitEntries(set, setLen);
+    if (!setscan::implicitUsable<U>(entries)) return setscan::searchBlocks<Forward>(src, len, set, setLen, pos);
+    const setscan::ImplicitSet<U, true> c{entries};
+    const int32_t i = walk::scan<Forward>(src, len, c, [] {
+      __builtin_unreachable();
+      return -1;
+    });
+    if (i >= 0) *pos = i;
+    return nuqStatusOk;
+  }
   return setscan::searchBlocks<Forward>(src, len, set, setLen, pos);
 }
 

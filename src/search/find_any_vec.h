@@ -199,19 +199,21 @@ inline constexpr int32_t kStringCompareUpTo = 16;
       _mm_cvtsi128_si32(_mm_cmpestrm(set, 16, window, 16, _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | _SIDD_BIT_MASK)));
 }
 
-// Sources of 1 to kShort<U> - 1 elements.
-template <bool Forward, bool Member, class U>
+// Sources of 1 to kShort<U> - 1 elements. kFew: a set of 1 to 4 entries,
+// compared entry by entry at every length (no string compare).
+template <bool Forward, bool Member, bool kFew = false, class U>
 [[gnu::always_inline]] inline int32_t scanShort(const U* src, int32_t len, const U* set, int32_t setLen) {
   constexpr int S = sizeof(U) == 2 ? 1 : 0;  // mask bits per element, as a shift
   if constexpr (sizeof(U) == 1) {
     if (len >= 16) {
-      if (static_cast<uint32_t>(setLen - kStringCompareTwoHalvesFrom) <= kStringCompareUpTo - kStringCompareTwoHalvesFrom) {
+      if (!kFew &&
+          static_cast<uint32_t>(setLen - kStringCompareTwoHalvesFrom) <= kStringCompareUpTo - kStringCompareTwoHalvesFrom) {
         const x16::R s = setBytes(set, setLen);
         const uint32_t m = wantedOf<Member>(anyOf16(s, x16::load(src)) | anyOf16(s, x16::load(src + len - 16)) << 16);
         if (m == 0) return -1;
         return inWindow<Forward, 0>(m, len, 16);
       }
-    } else if (static_cast<uint32_t>(setLen - kStringCompareFrom) <= kStringCompareUpTo - kStringCompareFrom) {
+    } else if (!kFew && static_cast<uint32_t>(setLen - kStringCompareFrom) <= kStringCompareUpTo - kStringCompareFrom) {
       const x16::R s = setBytes(set, setLen);
       const Window w = windowOf(src, len);
       const uint32_t m = wantedOf<Member>(anyOf16(s, w.w.v)) & w.valid;
@@ -391,11 +393,10 @@ template <bool Forward, class U>
 template <bool Forward, class U>
 [[gnu::visibility("hidden")]] NuqStatus NUQ_CALL searchBlocks(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos);
 
-// Short sources with sets of more than kInlineEntries<U> entries, whose
-// compares would not fit the registers of an export (32-bit targets have
-// eight vector registers): out of line, so that the exports' own short
-// paths need no stack frame, and on 32-bit targets reach the others by a
-// jump as well.
+// Short sources with sets of more than kInlineEntries<U> entries (more
+// than the string compare walk takes), whose compares would not fit the
+// registers of an export: out of line, so that the exports' own short
+// paths need no stack frame.
 template <class U>
 inline constexpr int32_t kInlineEntries = sizeof(U) == 1 ? 16 : 8;
 template <bool Forward, class U>
