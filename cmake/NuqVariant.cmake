@@ -268,16 +268,6 @@ function(nuq_add_variant code)
   endforeach()
   list(REMOVE_ITEM _srcs ${_paired})
   list(APPEND _srcs ${_units})
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT code STREQUAL NUQ_BASE_VARIANT)
-    # The set scans of the vector classes on 32-bit targets: a function
-    # realigns the stack only where it spills a vector register, not for
-    # the calls it makes (every function of the module takes a 4-byte
-    # aligned stack), so that an export without spills leaves for its long
-    # paths by a jump and its short paths pay for no frame.
-    set_source_files_properties(${_gen}/units/find_any.cpp ${_gen}/units/trim_any.cpp
-      ${PROJECT_SOURCE_DIR}/src/search/find_any_walk_vec.cpp
-      PROPERTIES COMPILE_OPTIONS -mpreferred-stack-boundary=2)
-  endif()
 
   add_library(nuq_objects_${code} OBJECT ${_srcs})
   target_include_directories(nuq_objects_${code} PUBLIC
