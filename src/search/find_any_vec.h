@@ -386,8 +386,9 @@ namespace setscan {
 // that implicitFor(len, setLen) picks (find_any_walk_vec.cpp), searchBlocks for the
 // others (the block walks, find_any_vec.cpp). Two functions, so that the
 // entry compares of small sets run without the frame of the other walks.
-// They take the exports' calling convention, which a jump needs on 32-bit
-// targets (the callee pops the arguments there).
+// They take the exports' calling convention, so that a jump to them stays
+// possible on 32-bit targets (where the callee pops the arguments); there
+// the exports keep the whole scan inline for now (see find_any_vec.cpp).
 template <bool Forward, class U>
 [[gnu::visibility("hidden")]] NuqStatus NUQ_CALL searchLong(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos);
 template <bool Forward, class U>
