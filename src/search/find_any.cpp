@@ -12,9 +12,7 @@ NuqStatus findAnyFirst(const U* src, int32_t len, const U* set, int32_t setLen, 
   if (NuqStatus st = checkLengths(len, setLen)) return st;
   *pos = -1;
   if (len == 0) return nuqStatusOk;
-  int32_t i = kern::findAnyForward(src, len, set, setLen);
-  if (i >= 0) *pos = i;
-  return nuqStatusOk;
+  return kern::findAnyForwardTo(src, len, set, setLen, pos);
 }
 
 template <class U>
@@ -23,9 +21,7 @@ NuqStatus findAnyLast(const U* src, int32_t len, const U* set, int32_t setLen, i
   if (NuqStatus st = checkLengths(len, setLen)) return st;
   *pos = -1;
   if (len == 0) return nuqStatusOk;
-  int32_t i = kern::findAnyBackward(src, len, set, setLen);
-  if (i >= 0) *pos = i;
-  return nuqStatusOk;
+  return kern::findAnyBackwardTo(src, len, set, setLen, pos);
 }
 
 }  // namespace

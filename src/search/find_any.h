@@ -22,5 +22,15 @@ int32_t findAnyForward(const U* src, int32_t len, const U* set, int32_t setLen);
 template <class U>
 int32_t findAnyBackward(const U* src, int32_t len, const U* set, int32_t setLen);
 
+// The searches as the exports run them: the index stored to *pos when there
+// is one (the caller has written -1 there), nuqStatusOk returned; len >= 1.
+// A kernel whose long sources run out of line takes them there with the
+// store, so that the export reaches them by a jump and its short paths pay
+// for no frame of the long ones.
+template <class U>
+NuqStatus findAnyForwardTo(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos);
+template <class U>
+NuqStatus findAnyBackwardTo(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos);
+
 }  // namespace NUQ_VARIANT
 }  // namespace nuq

@@ -47,11 +47,29 @@ int32_t findAnyBackward(const U* src, int32_t len, const U* set, int32_t setLen)
   return -1;
 }
 
+template <class U>
+NuqStatus findAnyForwardTo(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
+  const int32_t i = findAnyForward(src, len, set, setLen);
+  if (i >= 0) *pos = i;
+  return nuqStatusOk;
+}
+
+template <class U>
+NuqStatus findAnyBackwardTo(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
+  const int32_t i = findAnyBackward(src, len, set, setLen);
+  if (i >= 0) *pos = i;
+  return nuqStatusOk;
+}
+
 template bool isMember<uint8_t>(uint8_t, const uint8_t*, int32_t);
 template bool isMember<uint16_t>(uint16_t, const uint16_t*, int32_t);
 template int32_t findAnyForward<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
 template int32_t findAnyForward<uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
 template int32_t findAnyBackward<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
 template int32_t findAnyBackward<uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
+template NuqStatus findAnyForwardTo<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
+template NuqStatus findAnyForwardTo<uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
+template NuqStatus findAnyBackwardTo<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
+template NuqStatus findAnyBackwardTo<uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
 
 }  // namespace nuq::NUQ_VARIANT

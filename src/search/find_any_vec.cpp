@@ -285,7 +285,7 @@ inline int32_t elementsFromBoundary(const U* p) {
 // before they need it). Blocks overlap only where the part seen
 // twice holds no wanted element, so the first bit found is the answer.
 template <bool Member, class U, class C>
-int32_t blocksForward(const U* src, int32_t len, const C& c) {
+[[gnu::always_inline]] inline int32_t blocksForward(const U* src, int32_t len, const C& c) {
   if (uint32_t m = wanted<Member>(c.members(src))) return lowestBit(C::order(m));
   int32_t i = elementsToBoundary(src);
   for (; len - i >= 2 * kBlock; i += 2 * kBlock) {
@@ -305,7 +305,7 @@ int32_t blocksForward(const U* src, int32_t len, const C& c) {
 }
 
 template <bool Member, class U, class C>
-int32_t blocksBackward(const U* src, int32_t len, const C& c) {
+[[gnu::always_inline]] inline int32_t blocksBackward(const U* src, int32_t len, const C& c) {
   if (uint32_t m = wanted<Member>(c.members(src + len - kBlock))) return len - kBlock + highestBit(C::order(m));
   int32_t j = len - elementsFromBoundary(src + len);
   for (; j >= 2 * kBlock; j -= 2 * kBlock) {
@@ -325,7 +325,7 @@ int32_t blocksBackward(const U* src, int32_t len, const C& c) {
 }
 
 template <bool Forward, bool Member, class U, class C>
-inline int32_t blocks(const U* src, int32_t len, const C& c) {
+[[gnu::always_inline]] inline int32_t blocks(const U* src, int32_t len, const C& c) {
   if constexpr (Forward)
     return blocksForward<Member>(src, len, c);
   else
@@ -557,7 +557,7 @@ struct StringCompare {
 };
 
 template <bool Forward, bool Member>
-int32_t stringCompareBlocks(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen) {
+[[gnu::noinline]] int32_t stringCompareBlocks(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen) {
   const lanes::x16::R s = setscan::setBytes(set, setLen);
   if (lanes::x16::none(lanes::x16::eq<uint8_t>(s, lanes::x16::splat<uint8_t>(0)))) return blocks<Forward, Member>(src, len, StringCompare<true>{s});
   return blocks<Forward, Member>(src, len, StringCompare<false>{s});
@@ -567,20 +567,27 @@ inline constexpr int32_t kStringCompareBlocksBelow = 4096;
 
 // The entry compares with the set padded to N entries.
 template <bool Forward, bool Member, int32_t N, class U>
-int32_t fewEntries(const U* src, int32_t len, const U* set, int32_t setLen) {
+[[gnu::always_inline]] inline int32_t fewEntries(const U* src, int32_t len, const U* set, int32_t setLen) {
   return blocks<Forward, Member>(src, len, FewEntries<U, N>(set, setLen));
+}
+
+// Out of line for 8 and 16 entries, whose broadcasts may not all stay in
+// registers: the smaller sets then run without a frame.
+template <bool Forward, bool Member, int32_t N, class U>
+[[gnu::noinline]] int32_t manyEntries(const U* src, int32_t len, const U* set, int32_t setLen) {
+  return fewEntries<Forward, Member, N>(src, len, set, setLen);
 }
 
 // Sets of up to 16 entries compared entry by entry (as 1, 2, 4, 8 or 16
 // of them).
 template <bool Forward, bool Member, class U>
-int32_t directBlocks(const U* src, int32_t len, const U* set, int32_t setLen) {
+[[gnu::always_inline]] inline int32_t directBlocks(const U* src, int32_t len, const U* set, int32_t setLen) {
   if (setLen <= 2)
     return setLen == 1 ? fewEntries<Forward, Member, 1>(src, len, set, setLen)
                        : fewEntries<Forward, Member, 2>(src, len, set, setLen);
   if (setLen <= 4) return fewEntries<Forward, Member, 4>(src, len, set, setLen);
-  if (setLen <= 8) return fewEntries<Forward, Member, 8>(src, len, set, setLen);
-  return fewEntries<Forward, Member, 16>(src, len, set, setLen);
+  if (setLen <= 8) return manyEntries<Forward, Member, 8>(src, len, set, setLen);
+  return manyEntries<Forward, Member, 16>(src, len, set, setLen);
 }
 
 // Whether the entry compares cost less over len elements than building
@@ -629,8 +636,10 @@ struct AllEntries {
   }
 };
 
+// The table classifiers out of line: their setup needs a frame that the
+// entry compares do not.
 template <bool Forward, bool Member>
-int32_t tableBytes(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen) {
+[[gnu::noinline]] int32_t tableBytes(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen) {
   const TableRows rows = tableRows(set, setLen);
   NibbleLookup lookup;
   lanes::tableHalves(rows.part, lookup.low, lookup.high);
@@ -639,7 +648,7 @@ int32_t tableBytes(const uint8_t* src, int32_t len, const uint8_t* set, int32_t 
 }
 
 template <bool Forward, bool Member>
-int32_t tableUnits(const uint16_t* src, int32_t len, const uint16_t* set, int32_t setLen) {
+[[gnu::noinline]] int32_t tableUnits(const uint16_t* src, int32_t len, const uint16_t* set, int32_t setLen) {
   // The entries below 256 as a bitmap, those from 256 on without repeats.
   Bitmap256 small;
   uint16_t large[kMaxLargeEntries16];
@@ -676,12 +685,15 @@ int32_t tableUnits(const uint16_t* src, int32_t len, const uint16_t* set, int32_
   return blocks<Forward, Member>(src, len, c);
 }
 
-}  // namespace
+template <bool Forward, bool Member>
+[[gnu::noinline]] int32_t allEntries(const uint16_t* src, int32_t len, const uint16_t* set, int32_t setLen) {
+  return blocks<Forward, Member>(src, len, AllEntries{set, setLen});
+}
 
-namespace setscan {
-
+// The block walks with their classifier chosen, inline in scanBlocks and in
+// the search's out-of-line entry.
 template <bool Forward, bool Member, class U>
-int32_t scanBlocks(const U* src, int32_t len, const U* set, int32_t setLen) {
+[[gnu::always_inline]] inline int32_t blocksOf(const U* src, int32_t len, const U* set, int32_t setLen) {
   if (setLen == 0) {
     // Nothing is a member.
     if constexpr (Member) return -1;
@@ -698,11 +710,44 @@ int32_t scanBlocks(const U* src, int32_t len, const U* set, int32_t setLen) {
   } else {
     // Larger 16-bit sets: the classifiers' setup costs about as much per
     // entry as 40 blocks of entry compares.
-    if (len < kAllEntriesBelow16) return blocks<Forward, Member>(src, len, AllEntries{set, setLen});
+    if (len < kAllEntriesBelow16) return allEntries<Forward, Member>(src, len, set, setLen);
     return tableUnits<Forward, Member>(src, len, set, setLen);
   }
 }
 
+}  // namespace
+
+namespace setscan {
+
+template <bool Forward, bool Member, class U>
+int32_t scanBlocks(const U* src, int32_t len, const U* set, int32_t setLen) {
+  return blocksOf<Forward, Member>(src, len, set, setLen);
+}
+
+template <bool Forward, class U>
+NuqStatus NUQ_CALL searchBlocks(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
+  const int32_t i = blocksOf<Forward, true>(src, len, set, setLen);
+  if (i >= 0) *pos = i;
+  return nuqStatusOk;
+}
+
+template <bool Forward, class U>
+NuqStatus NUQ_CALL searchShort(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
+  // Sets beyond what the string compare walk takes.
+  if (len < 1 || len >= kShort<U> || setLen <= kInlineEntries<U>) __builtin_unreachable();
+  const int32_t i = scanShort<Forward, true>(src, len, set, setLen);
+  if (i >= 0) *pos = i;
+  return nuqStatusOk;
+}
+
+template NuqStatus NUQ_CALL searchShort<true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchShort<false, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchShort<true, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchShort<false, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchBlocks<true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchBlocks<false, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchBlocks<true, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchBlocks<false, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
 template int32_t scanBlocks<true, true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
 template int32_t scanBlocks<true, false, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
 template int32_t scanBlocks<false, true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
@@ -730,11 +775,72 @@ template <class U>
   return scanSet<false, true>(src, len, set, setLen);
 }
 
+// The exports' form: short sources inline, longer ones by a jump to the
+// out-of-line search that stores the index itself.
+template <bool Forward, class U>
+[[gnu::always_inline]] inline NuqStatus searchTo(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
+  if constexpr (sizeof(void*) == 4) {
+    // 32-bit targets: the arguments of a jump are stored again to the stack
+    // and loaded from there by the callee (a store forwarding on each), and
+    // the out-of-line paths need frames of their own: one export with one
+    // frame costs less.
+    const int32_t i = scanSet<Forward, true>(src, len, set, setLen);
+    if (i >= 0) *pos = i;
+    return nuqStatusOk;
+  }
+  if (len < setscan::kShort<U>) [[likely]] {
+    if constexpr (lanes::kWide) {
+      // 1 to 4 entries first, the sets that the string compare walk never
+      // takes here: no other test on their way.
+      if (static_cast<uint32_t>(setLen - 1) < 4) {
+        const int32_t i = setscan::scanShort<Forward, true, true>(src, len, set, setLen);
+        if (i >= 0) *pos = i;
+        return nuqStatusOk;
+      }
+    }
+    if (setLen > setscan::kInlineEntries<U>) return setscan::searchShort<Forward>(src, len, set, setLen, pos);
+    if (setLen == 0) return nuqStatusOk;
+    const int32_t i = scanSetShort<Forward, true>(src, len, set, setLen);
+    if (i >= 0) *pos = i;
+    return nuqStatusOk;
+  }
+  if (setscan::implicitFor<U>(len, setLen)) {
+    // Up to two of the walk's steps inline (64 bytes on the 256-bit
+    // classes), the rest by a jump.
+    constexpr int32_t kInlineUpTo = 2 * lanes::kBlock<U>;
+    if (len > kInlineUpTo) return setscan::searchLong<Forward>(src, len, set, setLen, pos);
+    const lanes::x16::R entries = setscan::implicitEntries(set, setLen);
+    if (!setscan::implicitUsable<U>(entries)) return setscan::searchBlocks<Forward>(src, len, set, setLen, pos);
+    const setscan::ImplicitSet<U, true> c{entries};
+    const int32_t i = walk::scan<Forward>(src, len, c, [] {
+      __builtin_unreachable();
+      return -1;
+    });
+    if (i >= 0) *pos = i;
+    return nuqStatusOk;
+  }
+  return setscan::searchBlocks<Forward>(src, len, set, setLen, pos);
+}
+
+template <class U>
+[[gnu::always_inline]] inline NuqStatus findAnyForwardTo(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
+  return searchTo<true>(src, len, set, setLen, pos);
+}
+
+template <class U>
+[[gnu::always_inline]] inline NuqStatus findAnyBackwardTo(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
+  return searchTo<false>(src, len, set, setLen, pos);
+}
+
 template bool isMember<uint8_t>(uint8_t, const uint8_t*, int32_t);
 template bool isMember<uint16_t>(uint16_t, const uint16_t*, int32_t);
 template int32_t findAnyForward<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
 template int32_t findAnyForward<uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
 template int32_t findAnyBackward<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t);
 template int32_t findAnyBackward<uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
+template NuqStatus findAnyForwardTo<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
+template NuqStatus findAnyForwardTo<uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
+template NuqStatus findAnyBackwardTo<uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
+template NuqStatus findAnyBackwardTo<uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
 
 }  // namespace nuq::NUQ_VARIANT

@@ -20,6 +20,7 @@
 #include <cstddef>
 
 #include "frame/block_walk.h"
+#include "frame/frame.h"
 #include "frame/lanes.h"
 
 namespace nuq::NUQ_VARIANT {
@@ -41,13 +42,13 @@ inline constexpr int32_t kShort = kBlock > 32 / static_cast<int32_t>(sizeof(U)) 
 
 // Sources of kShort<U> elements or more (out of line, find_any_vec.cpp).
 template <bool Forward, bool Member, class U>
-int32_t scanBlocks(const U* src, int32_t len, const U* set, int32_t setLen);
+[[gnu::visibility("hidden")]] int32_t scanBlocks(const U* src, int32_t len, const U* set, int32_t setLen);
 
 // Sources longer than the block walk's short paths with a set that the
 // string compare walk below takes (out of line, find_any_walk_vec.cpp, a
 // unit of its own so that the inlining in find_any_vec.cpp stays as it is).
 template <bool Forward, bool Member, class U>
-int32_t implicitBlocks(const U* src, int32_t len, const U* set, int32_t setLen);
+[[gnu::visibility("hidden")]] int32_t implicitBlocks(const U* src, int32_t len, const U* set, int32_t setLen);
 
 // The windows: up to 16 bytes in one 16-byte register, 16 to 32 bytes as
 // two 16-byte halves, two blocks (16-bit units, packed to one mask).
@@ -101,11 +102,12 @@ template <class U, class V>
 
 // Lanes of v equal to one of set[0..setLen), setLen >= 1. The entries are
 // taken in groups that may overlap (a repeated compare changes nothing): 1
-// to 4 entries as set[0], set[(k - 1) / 2], set[k / 2] and set[k - 1], 5 to
-// 8 as two groups of 4, from 9 on groups of 8 with the last one ending at
-// setLen.
+// and 2 entries as set[0] and set[k - 1], 3 and 4 as set[0], set[(k - 1) /
+// 2], set[k / 2] and set[k - 1], 5 to 8 as two groups of 4, from 9 on
+// groups of 8 with the last one ending at setLen.
 template <class U, class V>
 [[gnu::always_inline]] inline V equalToAny(V v, const U* set, int32_t setLen) {
+  if (setLen <= 2) return orOf(equalTo(v, set), equalTo(v, set + setLen - 1));
   if (setLen <= 4)
     return orOf(orOf(equalTo(v, set), equalTo(v, set + ((setLen - 1) >> 1))),
                 orOf(equalTo(v, set + (setLen >> 1)), equalTo(v, set + setLen - 1)));
@@ -197,19 +199,21 @@ inline constexpr int32_t kStringCompareUpTo = 16;
       _mm_cvtsi128_si32(_mm_cmpestrm(set, 16, window, 16, _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | _SIDD_BIT_MASK)));
 }
 
-// Sources of 1 to kShort<U> - 1 elements.
-template <bool Forward, bool Member, class U>
+// Sources of 1 to kShort<U> - 1 elements. kFew: a set of 1 to 4 entries,
+// compared entry by entry at every length (no string compare).
+template <bool Forward, bool Member, bool kFew = false, class U>
 [[gnu::always_inline]] inline int32_t scanShort(const U* src, int32_t len, const U* set, int32_t setLen) {
   constexpr int S = sizeof(U) == 2 ? 1 : 0;  // mask bits per element, as a shift
   if constexpr (sizeof(U) == 1) {
     if (len >= 16) {
-      if (static_cast<uint32_t>(setLen - kStringCompareTwoHalvesFrom) <= kStringCompareUpTo - kStringCompareTwoHalvesFrom) {
+      if (!kFew &&
+          static_cast<uint32_t>(setLen - kStringCompareTwoHalvesFrom) <= kStringCompareUpTo - kStringCompareTwoHalvesFrom) {
         const x16::R s = setBytes(set, setLen);
         const uint32_t m = wantedOf<Member>(anyOf16(s, x16::load(src)) | anyOf16(s, x16::load(src + len - 16)) << 16);
         if (m == 0) return -1;
         return inWindow<Forward, 0>(m, len, 16);
       }
-    } else if (static_cast<uint32_t>(setLen - kStringCompareFrom) <= kStringCompareUpTo - kStringCompareFrom) {
+    } else if (!kFew && static_cast<uint32_t>(setLen - kStringCompareFrom) <= kStringCompareUpTo - kStringCompareFrom) {
       const x16::R s = setBytes(set, setLen);
       const Window w = windowOf(src, len);
       const uint32_t m = wantedOf<Member>(anyOf16(s, w.w.v)) & w.valid;
@@ -337,6 +341,27 @@ struct ImplicitSet {
 // Forward: the lowest index i < len; backward: the highest. Member: src[i]
 // equals an entry of set[0..setLen); otherwise it equals none. -1 when no
 // element qualifies. len, setLen >= 0; a set of length 0 has no members.
+//
+// scanSetShort: 1 <= len < setscan::kShort<U>, setLen >= 1, inline in the
+// caller (the searches on 64-bit targets; longer sources go to
+// setscan::searchLong or searchBlocks below).
+template <bool Forward, bool Member, class U>
+[[gnu::always_inline]] inline int32_t scanSetShort(const U* src, int32_t len, const U* set, int32_t setLen) {
+  if (len >= setscan::kShort<U>) __builtin_unreachable();
+  if (setscan::implicitFor<U>(len, setLen)) {
+    const lanes::x16::R entries = setscan::implicitEntries(set, setLen);
+    if (setscan::implicitUsable<U>(entries)) {
+      const setscan::ImplicitSet<U, Member> c{entries};
+      // Below kShort<U> the walk's own short paths take every length.
+      return walk::scan<Forward>(src, len, c, [] { __builtin_unreachable(); return -1; });
+    }
+  }
+  return setscan::scanShort<Forward, Member>(src, len, set, setLen);
+}
+
+// The whole scan inline, one walk of the string compare instruction for
+// every length it takes (the set trims, and the searches on 32-bit
+// targets).
 template <bool Forward, bool Member, class U>
 [[gnu::always_inline]] inline int32_t scanSet(const U* src, int32_t len, const U* set, int32_t setLen) {
   if (setscan::implicitFor<U>(len, setLen)) {
@@ -353,5 +378,31 @@ template <bool Forward, bool Member, class U>
   }
   return setscan::scanBlocks<Forward, Member>(src, len, set, setLen);
 }
+
+namespace setscan {
+
+// The search over len >= kShort<U> elements with its result stored to *pos
+// when there is one, the exports' jump targets: searchLong for the sets
+// that implicitFor(len, setLen) picks (find_any_walk_vec.cpp), searchBlocks for the
+// others (the block walks, find_any_vec.cpp). Two functions, so that the
+// entry compares of small sets run without the frame of the other walks.
+// They take the exports' calling convention, so that a jump to them stays
+// possible on 32-bit targets (where the callee pops the arguments); there
+// the exports keep the whole scan inline for now (see find_any_vec.cpp).
+template <bool Forward, class U>
+[[gnu::visibility("hidden")]] NuqStatus NUQ_CALL searchLong(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos);
+template <bool Forward, class U>
+[[gnu::visibility("hidden")]] NuqStatus NUQ_CALL searchBlocks(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos);
+
+// Short sources with sets of more than kInlineEntries<U> entries (more
+// than the string compare walk takes), whose compares would not fit the
+// registers of an export: out of line, so that the exports' own short
+// paths need no stack frame.
+template <class U>
+inline constexpr int32_t kInlineEntries = sizeof(U) == 1 ? 16 : 8;
+template <bool Forward, class U>
+[[gnu::visibility("hidden")]] NuqStatus NUQ_CALL searchShort(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos);
+
+}  // namespace setscan
 
 }  // namespace nuq::NUQ_VARIANT

@@ -14,7 +14,7 @@
 namespace nuq::NUQ_VARIANT::setscan {
 
 template <bool Forward, bool Member, class U>
-int32_t implicitBlocks(const U* src, int32_t len, const U* set, int32_t setLen) {
+[[gnu::noinline]] int32_t implicitBlocks(const U* src, int32_t len, const U* set, int32_t setLen) {
   // The trims' scans stop near their start as a rule: there the passes
   // (four blocks before the first test) cost more than the block walks'
   // single first block.
@@ -34,5 +34,35 @@ template int32_t implicitBlocks<true, true, uint16_t>(const uint16_t*, int32_t, 
 template int32_t implicitBlocks<true, false, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
 template int32_t implicitBlocks<false, true, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
 template int32_t implicitBlocks<false, false, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t);
+
+// The pass loops with the store, for searchLong's jump.
+template <bool Forward, class U>
+[[gnu::noinline]] NuqStatus NUQ_CALL implicitBlocksTo(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
+  const int32_t i = implicitBlocks<Forward, true>(src, len, set, setLen);
+  if (i >= 0) *pos = i;
+  return nuqStatusOk;
+}
+
+// Every way on is a jump (the block walks, the pass loops) or inline code
+// without a call: no frame.
+template <bool Forward, class U>
+NuqStatus NUQ_CALL searchLong(const U* src, int32_t len, const U* set, int32_t setLen, int32_t* pos) {
+  if (len < kShort<U> || setLen < 2) __builtin_unreachable();  // what implicitFor passes
+  const x16::R entries = implicitEntries(set, setLen);
+  if (!implicitUsable<U>(entries)) return searchBlocks<Forward>(src, len, set, setLen, pos);
+  const ImplicitSet<U, true> c{entries};
+  if (len > walk::kShort<ImplicitSet<U, true>>) return implicitBlocksTo<Forward>(src, len, set, setLen, pos);
+  const int32_t i = walk::scan<Forward>(src, len, c, [] {
+    __builtin_unreachable();
+    return -1;
+  });
+  if (i >= 0) *pos = i;
+  return nuqStatusOk;
+}
+
+template NuqStatus NUQ_CALL searchLong<true, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchLong<false, uint8_t>(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchLong<true, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
+template NuqStatus NUQ_CALL searchLong<false, uint16_t>(const uint16_t*, int32_t, const uint16_t*, int32_t, int32_t*);
 
 }  // namespace nuq::NUQ_VARIANT::setscan
