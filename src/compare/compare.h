@@ -8,6 +8,20 @@
 namespace nuq {
 namespace NUQ_VARIANT {
 
+// The argument tests of the compare exports (null pointers first, then a
+// negative length) behind one branch: the tests of every argument are
+// joined without branches, which costs less on the exports' path than a
+// branch per test.
+template <class U>
+[[gnu::always_inline]] inline NuqStatus argumentStatus(const U* first, const U* second, int32_t len,
+                                                       const int32_t* result) {
+  if ((first == nullptr) | (second == nullptr) | (result == nullptr) | (len < 0)) [[unlikely]] {
+    if (NuqStatus st = checkPointers(first, second, result)) return st;
+    return checkLengths(len);
+  }
+  return nuqStatusOk;
+}
+
 // Lowest index i < len with a[i] != b[i], or len when the strings are equal.
 // len >= 0; nothing at or beyond index len is read in either string. The
 // strings may be the same buffer or overlap.
@@ -18,11 +32,11 @@ int32_t lowestDifference(const U* a, const U* b, int32_t len);
 // which writes the export's output. A vector class reaches finish from the
 // part of its scan that runs out of line, entered by a jump, so that the
 // short lengths run in the export without a frame.
-// finish(a, b, len, a[i] - b[i] at the lowest difference i (both widened
-// to int as unsigned values), 0 where none).
+// finish(a[i] - b[i] at the lowest difference i (both widened to int as
+// unsigned values), 0 where none).
 template <class U, class Finish>
 NuqStatus orderThen(const U* a, const U* b, int32_t len, Finish finish);
-// finish(a, b, len, 1 where the strings are equal, else 0).
+// finish(1 where the strings are equal, else 0).
 template <class U, class Finish>
 NuqStatus equalThen(const U* a, const U* b, int32_t len, Finish finish);
 
