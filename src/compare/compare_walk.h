@@ -52,7 +52,9 @@
 //                   four) that end at the end.
 // A group of loads (a pair of loads, two blocks where general registers
 // hold both masks, four blocks, a pass) has one test; of two blocks
-// elsewhere, the one at the start is tested first. Loads overlap
+// elsewhere, the one at the start is tested first; four blocks that end
+// the walk, where the answer needs a position, are tested by pairs (or
+// block by block) in that order. Loads overlap
 // only over units of the same group looked at first from below, or of
 // earlier groups that had no answer there: looking at such a unit again
 // changes nothing, so the events are looked at in ascending order and the
