@@ -7,8 +7,8 @@ namespace {
 
 template <class U>
 NuqStatus compare(const U* first, const U* second, int32_t len, int32_t* result) {
-  if (NuqStatus st = kern::argumentStatus(first, second, len, result)) [[unlikely]]
-    return st;
+  if (NuqStatus st = checkPointers(first, second, result)) return st;
+  if (NuqStatus st = checkLengths(len)) return st;
   // -255..255 or -65535..65535.
   return kern::orderThen(first, second, len, [result](int32_t difference) {
     *result = difference;
@@ -18,8 +18,8 @@ NuqStatus compare(const U* first, const U* second, int32_t len, int32_t* result)
 
 template <class U>
 NuqStatus equal(const U* first, const U* second, int32_t len, int32_t* result) {
-  if (NuqStatus st = kern::argumentStatus(first, second, len, result)) [[unlikely]]
-    return st;
+  if (NuqStatus st = checkPointers(first, second, result)) return st;
+  if (NuqStatus st = checkLengths(len)) return st;
   return kern::equalThen(first, second, len, [result](int32_t equal) {
     *result = equal;
     return nuqStatusOk;

@@ -8,20 +8,6 @@
 namespace nuq {
 namespace NUQ_VARIANT {
 
-// The argument tests of the compare exports (null pointers first, then a
-// negative length) behind one branch: the tests of every argument are
-// joined without branches, which costs less on the exports' path than a
-// branch per test.
-template <class U>
-[[gnu::always_inline]] inline NuqStatus argumentStatus(const U* first, const U* second, int32_t len,
-                                                       const int32_t* result) {
-  if ((first == nullptr) | (second == nullptr) | (result == nullptr) | (len < 0)) [[unlikely]] {
-    if (NuqStatus st = checkPointers(first, second, result)) return st;
-    return checkLengths(len);
-  }
-  return nuqStatusOk;
-}
-
 // Lowest index i < len with a[i] != b[i], or len when the strings are equal.
 // len >= 0; nothing at or beyond index len is read in either string. The
 // strings may be the same buffer or overlap.

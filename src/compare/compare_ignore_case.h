@@ -4,7 +4,6 @@
 
 #include "case/case_props.h"
 #include "case/latin_letters.h"
-#include "compare/compare.h"
 #include "frame/frame.h"
 
 namespace nuq {
