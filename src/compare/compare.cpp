@@ -10,7 +10,7 @@ NuqStatus compare(const U* first, const U* second, int32_t len, int32_t* result)
   if (NuqStatus st = checkPointers(first, second, result)) return st;
   if (NuqStatus st = checkLengths(len)) return st;
   // -255..255 or -65535..65535.
-  return kern::orderThen(first, second, len, [result](const U*, const U*, int32_t, int32_t difference) {
+  return kern::orderThen(first, second, len, [result](int32_t difference) {
     *result = difference;
     return nuqStatusOk;
   });
@@ -20,7 +20,7 @@ template <class U>
 NuqStatus equal(const U* first, const U* second, int32_t len, int32_t* result) {
   if (NuqStatus st = checkPointers(first, second, result)) return st;
   if (NuqStatus st = checkLengths(len)) return st;
-  return kern::equalThen(first, second, len, [result](const U*, const U*, int32_t, int32_t equal) {
+  return kern::equalThen(first, second, len, [result](int32_t equal) {
     *result = equal;
     return nuqStatusOk;
   });

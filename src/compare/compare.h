@@ -18,11 +18,11 @@ int32_t lowestDifference(const U* a, const U* b, int32_t len);
 // which writes the export's output. A vector class reaches finish from the
 // part of its scan that runs out of line, entered by a jump, so that the
 // short lengths run in the export without a frame.
-// finish(a, b, len, a[i] - b[i] at the lowest difference i (both widened
-// to int as unsigned values), 0 where none).
+// finish(a[i] - b[i] at the lowest difference i (both widened to int as
+// unsigned values), 0 where none).
 template <class U, class Finish>
 NuqStatus orderThen(const U* a, const U* b, int32_t len, Finish finish);
-// finish(a, b, len, 1 where the strings are equal, else 0).
+// finish(1 where the strings are equal, else 0).
 template <class U, class Finish>
 NuqStatus equalThen(const U* a, const U* b, int32_t len, Finish finish);
 

@@ -9,11 +9,10 @@ template <class U, CaseFold F>
 NuqStatus compareCaseless(const U* first, const U* second, int32_t len, int32_t* result) {
   if (NuqStatus st = checkPointers(first, second, result)) return st;
   if (NuqStatus st = checkLengths(len)) return st;
-  return kern::compareIgnoreCaseThen<U, F>(first, second, len,
-                                          [result](const U*, const U*, int32_t, int32_t difference) {
-                                            *result = difference;
-                                            return nuqStatusOk;
-                                          });
+  return kern::compareIgnoreCaseThen<U, F>(first, second, len, [result](int32_t difference) {
+    *result = difference;
+    return nuqStatusOk;
+  });
 }
 
 }  // namespace

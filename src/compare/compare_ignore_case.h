@@ -34,9 +34,9 @@ template <CaseFold F, class U>
 template <class U, CaseFold F>
 int32_t compareIgnoreCase(const U* first, const U* second, int32_t len);
 
-// The exports' entry: finish(first, second, len, compareIgnoreCase(first,
-// second, len)), whose result it returns (reached by a jump from the part
-// of a vector class's scan that runs out of line).
+// The exports' entry: finish(compareIgnoreCase(first, second, len)), whose
+// result it returns (reached by a jump from the part of a vector class's
+// scan that runs out of line).
 template <class U, CaseFold F, class Finish>
 NuqStatus compareIgnoreCaseThen(const U* first, const U* second, int32_t len, Finish finish);
 

@@ -24,7 +24,7 @@ int32_t compareIgnoreCase(const U* first, const U* second, int32_t len) {
 template <class U, CaseFold F, class Finish>
 [[gnu::always_inline]] inline NuqStatus compareIgnoreCaseThen(const U* first, const U* second, int32_t len,
                                                              Finish finish) {
-  return finish(first, second, len, compareIgnoreCase<U, F>(first, second, len));
+  return finish(compareIgnoreCase<U, F>(first, second, len));
 }
 
 template int32_t compareIgnoreCase<uint8_t, CaseFold::Latin>(const uint8_t*, const uint8_t*, int32_t);

@@ -65,6 +65,7 @@ struct FoldedDifference {
 
   static constexpr std::size_t kLaneBytes = sizeof(U);
   static constexpr bool kFirstEventSettles = F == CaseFold::Latin;  // an event is a difference
+  static constexpr bool kAnyEvent = false;
   static constexpr bool kTinyFirst = false;
   static constexpr bool kWords = false;
   static constexpr bool kJoinHalves = true;
@@ -75,13 +76,12 @@ struct FoldedDifference {
   template <class R>
   NUQ_LANE R agree(R x, R y) const {
     using L = FoldLanes<U>;
-    using On = compare_walk::On<R>;
-    const R caseBit = On::splat32(splatWord(L::kCaseBit));
-    const R small = On::or_(x, caseBit);
-    const R letter = On::template gt<U>(On::splat32(splatWord(L::kLettersEnd)),
-                                        On::template add<U>(small, On::splat32(splatWord(L::kToLowest))));
-    const R partner = On::template eq<U>(On::xor_(x, y), caseBit);
-    return On::or_(On::template eq<U>(x, y), On::and_(letter, partner));
+    const R caseBit = lanes::splat32In<R>(splatWord(L::kCaseBit));
+    const R small = lanes::or_(x, caseBit);
+    const R letter = lanes::gt<U>(lanes::splat32In<R>(splatWord(L::kLettersEnd)),
+                                  lanes::add<U>(small, lanes::splat32In<R>(splatWord(L::kToLowest))));
+    const R partner = lanes::eq<U>(lanes::xor_(x, y), caseBit);
+    return lanes::or_(lanes::eq<U>(x, y), lanes::and_(letter, partner));
   }
   NUQ_LANE int32_t look(std::size_t i) const {
     return foldUnit<F>(lanes::loadUnit<U>(first + i)) - foldUnit<F>(lanes::loadUnit<U>(second + i));

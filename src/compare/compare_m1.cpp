@@ -83,12 +83,12 @@ int32_t lowestDifference(const U* a, const U* b, int32_t len) {
 template <class U, class Finish>
 [[gnu::always_inline]] inline NuqStatus orderThen(const U* a, const U* b, int32_t len, Finish finish) {
   const int32_t i = lowestDifference(a, b, len);
-  return finish(a, b, len, i == len ? 0 : int32_t{a[i]} - int32_t{b[i]});
+  return finish(i == len ? 0 : int32_t{a[i]} - int32_t{b[i]});
 }
 
 template <class U, class Finish>
 [[gnu::always_inline]] inline NuqStatus equalThen(const U* a, const U* b, int32_t len, Finish finish) {
-  return finish(a, b, len, lowestDifference(a, b, len) == len ? 1 : 0);
+  return finish(lowestDifference(a, b, len) == len ? 1 : 0);
 }
 
 template int32_t lowestDifference<uint8_t>(const uint8_t*, const uint8_t*, int32_t);

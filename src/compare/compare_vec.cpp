@@ -37,6 +37,7 @@ struct UnequalBytes {
 
   static constexpr std::size_t kLaneBytes = 1;
   static constexpr bool kFirstEventSettles = true;
+  static constexpr bool kAnyEvent = false;
   static constexpr bool kTinyFirst = true;
   static constexpr bool kWords = true;
   static constexpr bool kJoinHalves = false;
@@ -46,7 +47,7 @@ struct UnequalBytes {
 
   template <class R>
   NUQ_LANE R agree(R x, R y) const {
-    return compare_walk::On<R>::template eq<uint8_t>(x, y);
+    return lanes::eq<uint8_t>(x, y);
   }
   template <class W>
   NUQ_LANE W differWord(W x, W y) const {
@@ -64,6 +65,7 @@ struct UnequalBytes {
 template <class U>
 struct EqualBytes : UnequalBytes<U> {
   static constexpr int32_t kGoOn = -1;
+  static constexpr bool kAnyEvent = true;
 
   NUQ_LANE static EqualBytes of(const U* a, const U* b, int32_t len) { return {{a, b, len}}; }
   NUQ_LANE int32_t event(std::size_t) const { return 0; }

@@ -17,6 +17,8 @@
 //                       multiple of it from the string's start;
 //   kFirstEventSettles  whether every event is a difference (the answer is
 //                       the first event's);
+//   kAnyEvent           whether the answer is the same for every event (only
+//                       whether there is one counts: no position to find);
 //   kJoinHalves         whether 16 to 32 bytes go as one block of two
 //                       16-byte halves where a block is 32 bytes (a
 //                       classifier of many operations), not as two
@@ -50,7 +52,9 @@
 //                   four) that end at the end.
 // A group of loads (a pair of loads, two blocks where general registers
 // hold both masks, four blocks, a pass) has one test; of two blocks
-// elsewhere, the one at the start is tested first. Loads overlap
+// elsewhere, the one at the start is tested first; four blocks that end
+// the walk, where the answer needs a position, are tested by pairs (or
+// block by block) in that order. Loads overlap
 // only over units of the same group looked at first from below, or of
 // earlier groups that had no answer there: looking at such a unit again
 // changes nothing, so the events are looked at in ascending order and the
@@ -81,36 +85,6 @@ inline constexpr Bits kAllAgree = static_cast<Bits>((uint64_t{1} << kBlockBytes)
 // Whether the masks of two blocks fit one general register side by side.
 inline constexpr bool kPairInWord = 2 * kBlockBytes <= 8 * sizeof(std::uintptr_t);
 using PairBits = std::conditional_t<(2 * kBlockBytes > 32), uint64_t, uint32_t>;
-
-// The lane operations of the classifiers, on a block (R = Reg) and on the
-// 16-byte registers of the short paths (R = x16::R, the same type where a
-// block is 16 bytes): agree() is written once as a template over R.
-template <class R, bool = sizeof(R) == kBlockBytes>
-struct On {  // blocks
-  NUQ_LANE static R and_(R a, R b) { return lanes::and_(a, b); }
-  NUQ_LANE static R or_(R a, R b) { return lanes::or_(a, b); }
-  NUQ_LANE static R xor_(R a, R b) { return lanes::xor_(a, b); }
-  NUQ_LANE static R splat32(uint32_t v) { return lanes::splat32(v); }
-  template <class U>
-  NUQ_LANE static R eq(R a, R b) { return lanes::eq<U>(a, b); }
-  template <class U>
-  NUQ_LANE static R add(R a, R b) { return lanes::add<U>(a, b); }
-  template <class U>
-  NUQ_LANE static R gt(R a, R b) { return lanes::gt<U>(a, b); }
-};
-template <class R>
-struct On<R, false> {  // 16-byte registers where a block is wider
-  NUQ_LANE static R and_(R a, R b) { return x16::and_(a, b); }
-  NUQ_LANE static R or_(R a, R b) { return x16::or_(a, b); }
-  NUQ_LANE static R xor_(R a, R b) { return x16::xor_(a, b); }
-  NUQ_LANE static R splat32(uint32_t v) { return x16::splat32(v); }
-  template <class U>
-  NUQ_LANE static R eq(R a, R b) { return x16::eq<U>(a, b); }
-  template <class U>
-  NUQ_LANE static R add(R a, R b) { return x16::add<U>(a, b); }
-  template <class U>
-  NUQ_LANE static R gt(R a, R b) { return x16::gt<U>(a, b); }
-};
 
 // The answer from an event mask: bit k stands for byte lo + k below w and
 // for byte hi + (k - w) from w on (lo <= hi); kGoOn when no event settles.
@@ -164,9 +138,14 @@ NUQ_LANE int32_t settlePair(const C& c, Reg e0, Reg e1, std::size_t lo, std::siz
 
 // Four blocks at byte offsets o, o + B, o + second and o + second + B of
 // both strings (0 < second <= 2B: the later two skip no byte after the
-// first two), under one test. x and y point at offset o; the first
-// string's loads are aligned ones where `aligned`.
-template <class U, bool aligned, class C>
+// first two). x and y point at offset o; the first string's loads are
+// aligned ones where `aligned`. Where the group is likely to have no event
+// (`quiet`: a pass that more passes follow, or an answer that needs no
+// position) the four go under one test; elsewhere each pair of blocks (or
+// each block, where general registers cannot hold two masks) has its own
+// test, which the answer's path falls through: a taken branch costs more
+// than the test.
+template <class U, bool aligned, bool quiet, class C>
 NUQ_LANE int32_t fourBlocks(const C& c, const U* a, const uint8_t* x, const uint8_t* y, std::size_t second) {
   // Aligned loads only in the pass loop, where second is 2B: on a 16-byte
   // class they let the compare take its operand from memory.
@@ -175,12 +154,31 @@ NUQ_LANE int32_t fourBlocks(const C& c, const U* a, const uint8_t* x, const uint
   const Reg e1 = c.agree(loadA(kBlockBytes), lanes::load(y + kBlockBytes));
   const Reg e2 = c.agree(loadA(second), lanes::load(y + second));
   const Reg e3 = c.agree(loadA(second + kBlockBytes), lanes::load(y + second + kBlockBytes));
+  const std::size_t o = static_cast<std::size_t>(x - reinterpret_cast<const uint8_t*>(a));
+  const std::size_t p = o + second;
+  if constexpr (C::kFirstEventSettles && !C::kAnyEvent && !quiet) {
+    if constexpr (kPairInWord) {
+      if (const PairBits events = pairEvents(e0, e1); events != 0) [[unlikely]]
+        return settle<U>(c, events, kBlockBytes, o, o + kBlockBytes);
+      const PairBits events = pairEvents(e2, e3);
+      return events != 0 ? settle<U>(c, events, kBlockBytes, p, p + kBlockBytes) : C::kGoOn;
+    } else {
+      if (const Bits events = blockEvents(e0); events != 0) [[unlikely]]
+        return settle<U>(c, events, kBlockBytes, o, o);
+      if (const Bits events = blockEvents(e1); events != 0) [[unlikely]]
+        return settle<U>(c, events, kBlockBytes, o + kBlockBytes, o + kBlockBytes);
+      if (const Bits events = blockEvents(e2); events != 0) [[unlikely]]
+        return settle<U>(c, events, kBlockBytes, p, p);
+      const Bits events = blockEvents(e3);
+      return events != 0 ? settle<U>(c, events, kBlockBytes, p + kBlockBytes, p + kBlockBytes) : C::kGoOn;
+    }
+  }
   const Reg all = lanes::and_(lanes::and_(e0, e1), lanes::and_(e2, e3));
   if (lanes::bits(all) == kAllAgree) [[likely]]
     return C::kGoOn;
-  const std::size_t o = static_cast<std::size_t>(x - reinterpret_cast<const uint8_t*>(a));
-  const std::size_t p = o + second;
-  if constexpr (C::kFirstEventSettles) {
+  if constexpr (C::kAnyEvent) {
+    return c.event(0);
+  } else if constexpr (C::kFirstEventSettles) {
     // The first block (or pair of blocks) with an event holds the answer,
     // and there is one.
     if constexpr (kPairInWord) {
@@ -206,7 +204,7 @@ NUQ_LANE int32_t fourBlocks(const C& c, const U* a, const uint8_t* x, const uint
 template <class U, bool aligned, class C>
 NUQ_LANE int32_t passLoop(const C& c, const U* a, const uint8_t*& x, const uint8_t*& y, const uint8_t* lastA) {
   for (; x <= lastA; x += kPassBytes, y += kPassBytes)
-    if (const int32_t r = fourBlocks<U, aligned>(c, a, x, y, 2 * kBlockBytes); r != C::kGoOn) [[unlikely]]
+    if (const int32_t r = fourBlocks<U, aligned, true>(c, a, x, y, 2 * kBlockBytes); r != C::kGoOn) [[unlikely]]
       return r;
   return C::kGoOn;
 }
@@ -214,9 +212,9 @@ NUQ_LANE int32_t passLoop(const C& c, const U* a, const uint8_t*& x, const uint8
 // P + 1 to 2P bytes: a pass at the start and one that ends at the end.
 template <class U, class C>
 NUQ_LANE int32_t twoPasses(const C& c, const U* a, const uint8_t* pa, const uint8_t* pb, std::size_t bytes) {
-  if (const int32_t r = fourBlocks<U, false>(c, a, pa, pb, 2 * kBlockBytes); r != C::kGoOn) return r;
+  if (const int32_t r = fourBlocks<U, false, true>(c, a, pa, pb, 2 * kBlockBytes); r != C::kGoOn) return r;
   const std::size_t lastPass = bytes - kPassBytes;
-  const int32_t r = fourBlocks<U, false>(c, a, pa + lastPass, pb + lastPass, 2 * kBlockBytes);
+  const int32_t r = fourBlocks<U, false, false>(c, a, pa + lastPass, pb + lastPass, 2 * kBlockBytes);
   return r != C::kGoOn ? r : c.end();
 }
 
@@ -227,7 +225,7 @@ NUQ_LANE int32_t passes(const C& c, const U* a, const U* b, std::size_t bytes) {
   const auto* pa = reinterpret_cast<const uint8_t*>(a);
   const auto* pb = reinterpret_cast<const uint8_t*>(b);
   const std::size_t lastPass = bytes - kPassBytes;  // the last pass that fits starts here
-  if (const int32_t r = fourBlocks<U, false>(c, a, pa, pb, 2 * kBlockBytes); r != C::kGoOn) return r;
+  if (const int32_t r = fourBlocks<U, false, true>(c, a, pa, pb, 2 * kBlockBytes); r != C::kGoOn) return r;
   // Bytes [0, start) are done: start is the last block boundary of the
   // first string inside the first pass (or its end where blocks of whole
   // lanes cannot start on a boundary), so the passes that follow may
@@ -259,7 +257,7 @@ NUQ_LANE int32_t passes(const C& c, const U* a, const U* b, std::size_t bytes) {
     const Bits events = blockEvents(c.agree(lanes::load(pa + o), lanes::load(pb + o)));
     return events != 0 ? settledOr(c, settle<U>(c, events, kBlockBytes, o, o)) : c.end();
   }
-  r = fourBlocks<U, false>(c, a, pa + lastPass, pb + lastPass, 2 * kBlockBytes);
+  r = fourBlocks<U, false, false>(c, a, pa + lastPass, pb + lastPass, 2 * kBlockBytes);
   return r != C::kGoOn ? r : c.end();
 }
 
@@ -367,8 +365,8 @@ NUQ_LANE int32_t shortClasses(const C& c, const U* a, const U* b, int32_t len, s
   return tiny<U>(c, len);
 }
 
-// What the exports do with the walk's answer: finish(a, b, len, answer),
-// whose result the export returns (its status, having written its output).
+// What the exports do with the walk's answer: finish(answer), whose result
+// the export returns (its status, having written its output).
 // Up to 2P bytes the walk runs inline in the export. Where general
 // registers are 64 bits wide, the pass loop runs out of line, entered by a
 // jump (a sibling call: the same arguments), and reaches finish there: the
@@ -380,7 +378,7 @@ NUQ_LANE int32_t shortClasses(const C& c, const U* a, const U* b, int32_t len, s
 template <class C, class U, class Finish>
 NUQ_LANE auto passesInline(const U* a, const U* b, int32_t len, Finish finish) {
   const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
-  return finish(a, b, len, passes<U>(C::of(a, b, len), a, b, bytes));
+  return finish(passes<U>(C::of(a, b, len), a, b, bytes));
 }
 template <class C, class U, class Finish>
 [[gnu::noinline]] auto passesOutOfLine(const U* a, const U* b, int32_t len, Finish finish) {
@@ -405,29 +403,26 @@ NUQ_LANE auto middleThen(const U* a, const U* b, int32_t len, Finish finish) {
   if (bytes > 2 * kPassBytes) return passesThen<C>(a, b, len, finish);
   // Two blocks, the second ending at the end (lengths that exist only where
   // a block is wider than 16 bytes).
-  if (bytes <= 2 * kBlockBytes) return finish(a, b, len, twoBlocks<U>(c, pa, pb, bytes - kBlockBytes));
+  if (bytes <= 2 * kBlockBytes) return finish(twoBlocks<U>(c, pa, pb, bytes - kBlockBytes));
   // Four blocks, the last two ending at the end (one pass at P bytes).
   if (bytes <= kPassBytes) [[likely]]
-    return finish(a, b, len, settledOr(c, fourBlocks<U, false>(c, a, pa, pb, bytes - 2 * kBlockBytes)));
-  return finish(a, b, len, twoPasses<U>(c, a, pa, pb, bytes));
+    return finish(settledOr(c, fourBlocks<U, false, false>(c, a, pa, pb, bytes - 2 * kBlockBytes)));
+  return finish(twoPasses<U>(c, a, pa, pb, bytes));
 }
 
-// finish(a, b, len, the answer for the strings a and b of len units under
-// the classifier C::of(a, b, len)).
+// finish(the answer for the strings a and b of len units under the
+// classifier C::of(a, b, len)).
 template <class C, class U, class Finish>
 NUQ_LANE auto walkThen(const U* a, const U* b, int32_t len, Finish finish) {
   const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(U);
   if (bytes <= 2 * kHalfBytes) [[likely]]
-    return finish(a, b, len, shortClasses<U>(C::of(a, b, len), a, b, len, bytes));
+    return finish(shortClasses<U>(C::of(a, b, len), a, b, len, bytes));
   return middleThen<C>(a, b, len, finish);
 }
 
 // The answer alone (for the kernel entries that return it).
 struct Answer {
-  template <class U>
-  NUQ_LANE int32_t operator()(const U*, const U*, int32_t, int32_t answer) const {
-    return answer;
-  }
+  NUQ_LANE int32_t operator()(int32_t answer) const { return answer; }
 };
 
 }  // namespace nuq::NUQ_VARIANT::compare_walk

@@ -130,6 +130,12 @@ NUQ_LANE __m128i atLeastOne16(__m128i v) { return _mm_max_epu16(v, _mm_set1_epi1
 NUQ_LANE Reg joinHalves(__m128i lo, __m128i hi);
 // A 16-byte register is a block.
 NUQ_LANE Reg fromHalf(__m128i v) { return v; }
+// A 32-bit value in every lane of a register of type R (the block, the
+// one register type here).
+template <class R>
+NUQ_LANE R splat32In(uint32_t v) {
+  return splat32(v);
+}
 // -- case --
 // -- hashes --
 // The first kBytes / 4 elements at p (4 bytes of 8-bit ones, 8 bytes of

@@ -144,6 +144,32 @@ NUQ_LANE Reg joinHalves(__m128i lo, __m128i hi) {
 // A 16-byte register as the low half of a block whose high half is
 // undefined (only the low lanes' results may be used).
 NUQ_LANE Reg fromHalf(__m128i v) { return _mm256_castsi128_si256(v); }
+// The operations of the compare classifiers on a 16-byte register (the
+// short paths), under the names of the block's, so that a classifier is
+// written once over the register type R (a block or __m128i).
+NUQ_LANE __m128i and_(__m128i a, __m128i b) { return _mm_and_si128(a, b); }
+NUQ_LANE __m128i or_(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+NUQ_LANE __m128i xor_(__m128i a, __m128i b) { return _mm_xor_si128(a, b); }
+template <class U>
+NUQ_LANE __m128i eq(__m128i a, __m128i b) {
+  return sizeof(U) == 1 ? _mm_cmpeq_epi8(a, b) : _mm_cmpeq_epi16(a, b);
+}
+template <class U>
+NUQ_LANE __m128i add(__m128i a, __m128i b) {
+  return sizeof(U) == 1 ? _mm_add_epi8(a, b) : _mm_add_epi16(a, b);
+}
+template <class U>
+NUQ_LANE __m128i gt(__m128i a, __m128i b) {  // signed
+  return sizeof(U) == 1 ? _mm_cmpgt_epi8(a, b) : _mm_cmpgt_epi16(a, b);
+}
+// A 32-bit value in every lane of a register of type R.
+template <class R>
+NUQ_LANE R splat32In(uint32_t v) {
+  if constexpr (sizeof(R) == kBytes)
+    return splat32(v);
+  else
+    return _mm_set1_epi32(static_cast<int>(v));
+}
 // -- case --
 // -- hashes --
 // The first kBytes / 4 elements at p (8 bytes of 8-bit ones, 16 bytes of
