@@ -226,34 +226,46 @@ template <class T>
   return v;
 }
 
-// The byte kernel behind a step: kern::copyBytes or kern::moveBytes.
-using ByteKernel = NuqStatus (*)(const void* src, void* dst, std::size_t bytes);
+// The byte kernel behind a step, kern::copyBytes or kern::moveBytes, named
+// by a type: a call through a pointer given as a template argument would
+// be an indirect call to a checking compiler (clang's function sanitizer
+// instruments it).
+struct CopyKernel {
+  [[gnu::always_inline]] static NuqStatus run(const void* src, void* dst, std::size_t bytes) {
+    return kern::copyBytes(src, dst, bytes);
+  }
+};
+struct MoveKernel {
+  [[gnu::always_inline]] static NuqStatus run(const void* src, void* dst, std::size_t bytes) {
+    return kern::moveBytes(src, dst, bytes);
+  }
+};
 
 // One step of a frame that runs once some step is longer than the inline
 // copy (count >= 0; 0 copies nothing): short ones inline, longer ones
 // through the kernel. Both return nuqStatusOk, so that the last step ends
 // the frame with a jump to the kernel instead of a call and a return of
 // its own.
-template <ByteKernel Kernel, class U>
+template <class Kernel, class U>
 [[gnu::always_inline]] inline NuqStatus engineStep(const U* src, U* dst, int32_t count) {
   const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(U);
-  if (bytes > kInlineCopyBytes) return Kernel(src, dst, bytes);
+  if (bytes > kInlineCopyBytes) return Kernel::run(src, dst, bytes);
   if (count > 0) moveShortBytes(src, dst, bytes);
   return nuqStatusOk;
 }
 
 template <class U>
 [[gnu::always_inline]] inline NuqStatus copyStep(const U* src, U* dst, int32_t count) {
-  return engineStep<kern::copyBytes>(src, dst, count);
+  return engineStep<CopyKernel>(src, dst, count);
 }
 
 template <class U>
 [[gnu::always_inline]] inline NuqStatus moveStep(const U* src, U* dst, int32_t count) {
-  return engineStep<kern::moveBytes>(src, dst, count);
+  return engineStep<MoveKernel>(src, dst, count);
 }
 
 // A whole copy or move with its own argument tests (count >= 1).
-template <ByteKernel Kernel, class U>
+template <class Kernel, class U>
 [[gnu::always_inline]] inline NuqStatus checkedStep(const U* src, U* dst, int32_t count) {
   if (NuqStatus st = checkPointers(src, dst)) return st;
   if (count < 1) return nuqStatusBadSize;
@@ -262,12 +274,12 @@ template <ByteKernel Kernel, class U>
 
 template <class U>
 [[gnu::always_inline]] inline NuqStatus copyElems(const U* src, U* dst, int32_t count) {
-  return checkedStep<kern::copyBytes>(src, dst, count);
+  return checkedStep<CopyKernel>(src, dst, count);
 }
 
 template <class U>
 [[gnu::always_inline]] inline NuqStatus moveElems(const U* src, U* dst, int32_t count) {
-  return checkedStep<kern::moveBytes>(src, dst, count);
+  return checkedStep<MoveKernel>(src, dst, count);
 }
 
 }  // namespace nuq
