@@ -603,8 +603,18 @@ NUQ_LANE int32_t backwardLong(const typename C::Unit* src, int32_t len, const C&
 // would be: the compiler then knows both sides of the call, which on 32-bit
 // targets keeps the export's frame the simpler one. It starts on a 64-byte
 // line, so that where its loops fall does not move with the code before it.
+// On x86-64 the labels reached only by jumps start on 64-byte lines too:
+// the pass loops are entered that way (GCC's loop alignment applies only
+// to loops entered by falling through), and a forward pass loop of about
+// 115 bytes otherwise spans three lines of code where it fits in two. The
+// padding lies after a jump or a return, never on a path.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define NUQ_WALK_PASSES [[gnu::noinline, gnu::aligned(64), gnu::optimize("align-jumps=64")]]
+#else
+#define NUQ_WALK_PASSES [[gnu::noinline, gnu::aligned(64)]]
+#endif
 template <bool kForward, class C, class... A>
-[[gnu::noinline, gnu::aligned(64)]] static int32_t inPasses(const typename C::Unit* src, int32_t len, A... args) {
+NUQ_WALK_PASSES static int32_t inPasses(const typename C::Unit* src, int32_t len, A... args) {
   const C c{args...};
   if constexpr (kForward)
     return forwardLong(src, len, c);
